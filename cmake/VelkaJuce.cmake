@@ -1,0 +1,42 @@
+# JUCE is compiled once, into the static library velka_juce. The module
+# targets are linked PRIVATE; their include directories and compile
+# definitions are re-exported so the app, its library and every test that
+# links velka_juce sees the same configuration without compiling JUCE again.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+add_library(velka_juce STATIC)
+target_sources(velka_juce PRIVATE ${CMAKE_CURRENT_LIST_DIR}/velka_juce_anchor.cpp)
+target_link_libraries(velka_juce
+  PRIVATE
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_audio_basics
+    juce::juce_audio_devices
+    juce::juce_audio_formats
+    juce::juce_audio_processors
+    juce::juce_audio_utils
+  PUBLIC
+    PNG::PNG
+    JPEG::JPEG)
+target_compile_definitions(velka_juce PRIVATE
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_USE_FLAC=0
+  JUCE_USE_OGGVORBIS=0
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=0
+  JUCE_JACK=1
+  JUCE_ALSA=1
+  JUCE_USE_XRANDR=1
+  JUCE_USE_XINERAMA=1)
+target_include_directories(velka_juce INTERFACE
+  $<TARGET_PROPERTY:velka_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(velka_juce INTERFACE
+  $<TARGET_PROPERTY:velka_juce,COMPILE_DEFINITIONS>)

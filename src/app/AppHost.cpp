@@ -1,0 +1,54 @@
+#include "app/AppHost.h"
+
+#include "app/AppPaths.h"
+#include "app/MainComponent.h"
+
+AppHost::AppHost (MainComponent& o) : owner (o) {}
+
+// MIDI ports, sound sources and scripts are reached through the objects
+// that their own issues add to the main component; until they land these
+// keep their final signatures and send nothing.
+void AppHost::sendToController (const OutMessage&) {}
+bool AppHost::sendToInstrument (const OutMessage&) { return false; }
+void AppHost::sendClock (const OutMessage&) {}
+void AppHost::silenceInstrumentOut() {}
+void AppHost::sendToTestSound (const OutMessage&) {}
+bool AppHost::isPluginLoaded (int) { return false; }
+void AppHost::sendToPlugin (int, const OutMessage&) {}
+void AppHost::setPluginPendingVolume (int, std::uint32_t) {}
+void AppHost::setPluginPendingProgram (int, std::uint32_t) {}
+void AppHost::requestAllNotesOff (int) {}
+bool AppHost::isScriptEventRegistered (std::uint32_t) { return false; }
+void AppHost::raiseScriptEvent (std::uint32_t, int) {}
+
+void AppHost::refreshControllerScreen()
+{
+    owner.refreshControllerScreen();
+}
+
+double AppHost::millisecondCounter()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+void AppHost::sleepMilliseconds (int milliseconds)
+{
+    juce::Thread::sleep (milliseconds);
+}
+
+std::string AppHost::settingsFolder()
+{
+    return AppPaths::settingsFolder().getFullPathName().toStdString();
+}
+
+std::string AppHost::desktopFolder()
+{
+    return AppPaths::desktopFolder().getFullPathName().toStdString();
+}
+
+LocalTime AppHost::localTime()
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { now.getYear(), now.getMonth() + 1, now.getDayOfMonth(),
+             now.getHours(), now.getMinutes(), now.getSeconds() };
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where Velka keeps its settings, resume and script files. The folder is the
+// per-user "Velka" folder, unless the command line option --settings-dir DIR
+// or the environment variable VELKA_SETTINGS_DIR names another one.
+namespace AppPaths
+{
+// Reads --settings-dir from the command line (once, at start-up).
+void configure (const juce::StringArray& commandLine);
+
+juce::File settingsFolder();
+juce::File desktopFolder();
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// The names of the computer keys that play pads, shown on the Controller Screen.
+void buildKeyNames();

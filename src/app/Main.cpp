@@ -1,0 +1,3 @@
+#include "app/VelkaApplication.h"
+
+START_JUCE_APPLICATION (VelkaApplication)

@@ -1,0 +1,249 @@
+#include "app/MainComponent.h"
+
+#include "app/ComputerKeyboard.h"
+#include "app/Logo.h"
+#include "app/SecondaryWindows.h"
+#include "app/VelkaApplication.h"
+#include "controller/ControllerProfiles.h"
+#include "controller/LedFeedback.h"
+#include "controller/PadInput.h"
+#include "display/StatusText.h"
+#include "engine/MidiClock.h"
+#include "engine/OutputRouting.h"
+#include "engine/Playback.h"
+#include "engine/SequencerClock.h"
+#include "files/SequenceFile.h"
+
+namespace
+{
+const juce::Colour silver { 0xffc0c0c0 };
+const juce::Colour statusBackground { 0xff696969 };
+constexpr int uiPeriodMs = 10;
+constexpr int uiCallsPerPass = 10;
+
+std::atomic<MainComponent*> instance { nullptr };
+
+double hiResSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+void requestQuit()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+} // namespace
+
+MainComponent* MainComponent::getInstance()
+{
+    return instance.load (std::memory_order_acquire);
+}
+
+MainComponent::MainComponent()
+{
+    setHost (&appHost);
+
+    startTime = hiResSeconds();
+    instance.store (this, std::memory_order_release);
+    logo = createLogoPath();
+
+    setUpStatusField (upperStatus);
+    setUpStatusField (lowerStatus);
+    setUpButton (ctrlScreenButton, [this] { openControllerScreen(); });
+    setUpButton (javascriptButton, [this] { openScriptWindow(); });
+    setUpButton (settingsButton, [this] { openSettingsWindow(); });
+    setUpButton (panicButton, [] { panic(); });
+    setUpButton (exitButton, [] { requestQuit(); });
+    setWantsKeyboardFocus (true);
+    setSize (width, height);
+
+    initialiseSequencer();
+
+    buildColourCodes();
+    buildKeyNames();
+
+    juce::HighResolutionTimer::startTimer (1);
+    juce::Timer::startTimer (uiPeriodMs);
+    coreReady.store (1, std::memory_order_release);
+}
+
+MainComponent::~MainComponent()
+{
+    sendClockStop();
+
+    juce::HighResolutionTimer::stopTimer();
+    juce::Timer::stopTimer();
+    cancelPendingUpdate();
+
+    saveSequenceData();
+
+    deleteWindow (controllerScreenWindow);
+    deleteWindow (settingsWindow);
+    deleteWindow (scriptWindow);
+
+    clearController();
+    panic();
+
+    coreReady.store (0, std::memory_order_release);
+    instance.store (nullptr, std::memory_order_release);
+    setHost (nullptr);
+}
+
+void MainComponent::setUpStatusField (juce::TextEditor& field)
+{
+    field.setReadOnly (true);
+    field.setCaretVisible (false);
+    field.setMultiLine (false);
+    field.setFont (juce::Font (16.0f));
+    field.setColour (juce::TextEditor::backgroundColourId, statusBackground);
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    field.setWantsKeyboardFocus (false);
+    field.setMouseClickGrabsKeyboardFocus (false);
+    addAndMakeVisible (field);
+}
+
+void MainComponent::setUpButton (juce::TextButton& button, std::function<void()> action)
+{
+    button.onClick = std::move (action);
+    button.setWantsKeyboardFocus (false);
+    button.setMouseClickGrabsKeyboardFocus (false);
+    addAndMakeVisible (button);
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+
+    g.setColour (silver);
+    g.fillPath (logo, logo.getTransformToScaleToFit ({ 10.0f, -35.0f, 120.0f, 120.0f }, true, juce::Justification::centred));
+
+    g.setFont (juce::Font (16.0f));
+    g.drawText ("Melodic Step Sequencer", 150, 20, 200, 30, juce::Justification::topLeft, true);
+
+    const int w = getWidth();
+    g.drawLine (10.0f, 115.0f, static_cast<float> (w - 10), 115.0f, 1.0f);
+    g.drawLine (10.0f, 159.0f, static_cast<float> (w - 10), 159.0f, 1.0f);
+
+    g.setColour (juce::Colours::white);
+    applyLayout();
+
+    if (isShowing())
+        grabFocusOnce (focusGrabbedByPaint);
+}
+
+void MainComponent::resized()
+{
+}
+
+void MainComponent::applyLayout()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int b = (w - 40) / 3;
+
+    upperStatus.setBounds (10, 50, w - 20, 24);
+    lowerStatus.setBounds (10, 80, w - 20, 24);
+    ctrlScreenButton.setBounds (10, 125, b, 24);
+    javascriptButton.setBounds (b + 20, 125, b, 24);
+    panicButton.setBounds (10, h - 34, b, 24);
+    settingsButton.setBounds (b + 20, h - 34, b, 24);
+    exitButton.setBounds (2 * b + 30, h - 34, b, 24);
+}
+
+void MainComponent::grabFocusOnce (bool& done)
+{
+    if (done)
+        return;
+    done = true;
+    grabKeyboardFocus();
+}
+
+void MainComponent::hiResTimerCallback()
+{
+    clockStep (hiResSeconds() - startTime, startTime);
+}
+
+void MainComponent::timerCallback()
+{
+    if (isShowing())
+        grabFocusOnce (focusGrabbedByPass);
+
+    if (++uiCallCount < uiCallsPerPass)
+        return;
+    uiCallCount = 0;
+
+    refreshStatusFields();
+    heldPadPass();
+
+    if (quitRequest.exchange (0) != 0)
+        requestQuit();
+
+    blinkPass();
+    overlayCountdownPass();
+}
+
+void MainComponent::refreshStatusFields()
+{
+    juce::Component::SafePointer<MainComponent> safeThis (this);
+    auto post = [safeThis] (std::string text, juce::TextEditor& (MainComponent::*field)())
+    {
+        juce::MessageManager::callAsync ([safeThis, text = std::move (text), field]
+        {
+            if (auto* self = safeThis.getComponent())
+            {
+                auto& editor = (self->*field)();
+                editor.clear();
+                editor.insertTextAtCaret (juce::String::fromUTF8 (text.c_str()));
+            }
+        });
+    };
+
+    post (upperStatusText(), &MainComponent::getUpperStatusField);
+    post (lowerStatusText(), &MainComponent::getLowerStatusField);
+}
+
+void MainComponent::refreshControllerScreen()
+{
+    triggerAsyncUpdate();
+}
+
+void MainComponent::handleAsyncUpdate()
+{
+    if (auto* window = controllerScreenWindow.getComponent())
+        if (auto* content = window->getContentComponent())
+            content->repaint();
+}
+
+void MainComponent::bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
+                                          juce::DocumentWindow* (*create)())
+{
+    if (auto* open = window.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+    window = create();
+}
+
+void MainComponent::deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window)
+{
+    delete window.getComponent();
+    window = nullptr;
+}
+
+void MainComponent::openControllerScreen()
+{
+    bringToFrontOrCreate (controllerScreenWindow, createControllerScreenWindow);
+}
+
+void MainComponent::openScriptWindow()
+{
+    bringToFrontOrCreate (scriptWindow, createScriptWindow);
+}
+
+void MainComponent::openSettingsWindow()
+{
+    bringToFrontOrCreate (settingsWindow, createSettingsWindow);
+}

@@ -1,0 +1,83 @@
+#include "app/VelkaApplication.h"
+
+#include "app/AppPaths.h"
+#include "app/MainComponent.h"
+
+namespace
+{
+// One instance runs per settings folder, so that two programs never write
+// the same settings and resume files, while a test with its own folder can
+// run beside a musician's program.
+juce::String instanceLockName()
+{
+    const auto folder = AppPaths::settingsFolder().getFullPathName();
+    return "Velka_" + juce::String::toHexString (folder.hashCode64());
+}
+} // namespace
+
+const juce::String VelkaApplication::getApplicationName()
+{
+    return "Velka";
+}
+
+const juce::String VelkaApplication::getApplicationVersion()
+{
+    return "0.0.0";
+}
+
+bool VelkaApplication::moreThanOneInstanceAllowed()
+{
+    // The framework's own check would allow one instance per machine; the
+    // per-folder check in initialise replaces it.
+    return true;
+}
+
+void VelkaApplication::initialise (const juce::String&)
+{
+    AppPaths::configure (getCommandLineParameterArray());
+
+    instanceLock = std::make_unique<juce::InterProcessLock> (instanceLockName());
+    if (! instanceLock->enter (0))
+    {
+        // Another instance owns this folder: leave it alone and end.
+        instanceLock.reset();
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
+    AppPaths::settingsFolder().createDirectory();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+}
+
+void VelkaApplication::shutdown()
+{
+    mainWindow.reset();
+    instanceLock.reset();
+}
+
+void VelkaApplication::anotherInstanceStarted (const juce::String&)
+{
+}
+
+void VelkaApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+VelkaApplication::MainWindow::MainWindow (const juce::String& name)
+    : DocumentWindow (name,
+                      juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                      DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (false, false);
+    setContentOwned (new MainComponent(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void VelkaApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

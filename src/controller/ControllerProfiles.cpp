@@ -1,0 +1,6 @@
+#include "controller/ControllerProfiles.h"
+
+// The controller profiles arrive with their own issue; until then these keep
+// their final names and signatures and do nothing.
+void buildColourCodes() {}
+void clearController() {}

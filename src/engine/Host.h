@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A message leaving the core: up to three bytes inline, or a pointer to a
+// system exclusive message. `time` is the moment it is meant for, in seconds
+// of the host's high-resolution clock, or a negative value for "now".
+struct OutMessage
+{
+    std::uint8_t bytes[3] {};
+    std::uint8_t size = 0;
+    const std::uint8_t* sysex = nullptr;
+    std::uint32_t sysexSize = 0;
+    double time = -1.0;
+
+    const std::uint8_t* data() const { return sysex != nullptr ? sysex : bytes; }
+    std::uint32_t length() const { return sysex != nullptr ? sysexSize : size; }
+};
+
+// Builds a short message stamped with the scheduled time of the running tick
+// when called from the clock thread inside a tick, else with "now".
+OutMessage makeMessage (std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::uint8_t size);
+OutMessage makeSysex (const std::uint8_t* data, std::uint32_t size);
+
+// The scheduled time of the tick that the calling thread runs now, negative
+// outside a tick. Set by the clock step around each tick.
+double scheduledTickTime();
+void setScheduledTickTime (double seconds);
+
+struct LocalTime
+{
+    int year, month, day, hour, minute, second;
+};
+
+// Everything the core needs from the outside world. The application
+// implements it over its devices and windows; tests record what goes out.
+class Host
+{
+public:
+    virtual ~Host() = default;
+
+    // MIDI ports.
+    virtual void sendToController (const OutMessage& message) = 0;
+    virtual bool sendToInstrument (const OutMessage& message) = 0; // false: no instrument output open
+    virtual void sendClock (const OutMessage& message) = 0;
+    virtual void silenceInstrumentOut() = 0;
+
+    // Sound sources inside the application: plug-in slots 0..3, anything
+    // higher is the test sound.
+    virtual void sendToTestSound (const OutMessage& message) = 0;
+    virtual bool isPluginLoaded (int slot) = 0;
+    virtual void sendToPlugin (int slot, const OutMessage& message) = 0;
+    virtual void setPluginPendingVolume (int slot, std::uint32_t word) = 0;
+    virtual void setPluginPendingProgram (int slot, std::uint32_t word) = 0;
+    virtual void requestAllNotesOff (int source) = 0;
+
+    // Scripts and displays.
+    virtual bool isScriptEventRegistered (std::uint32_t code) = 0;
+    virtual void raiseScriptEvent (std::uint32_t code, int value) = 0;
+    virtual void refreshControllerScreen() = 0;
+
+    // Time and files.
+    virtual double millisecondCounter() = 0;
+    virtual void sleepMilliseconds (int milliseconds) = 0;
+    virtual std::string settingsFolder() = 0;
+    virtual std::string desktopFolder() = 0;
+    virtual LocalTime localTime() = 0;
+};
+
+// The one host of the process, set by the application and by each test.
+void setHost (Host* newHost);
+Host& host();
+
+// Index of the test sound among the sound sources.
+constexpr int testSoundSource = 4;

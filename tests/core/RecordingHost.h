@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/Host.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A host that records everything the core sends, with the simulated time of
+// the send, so tests can compare the bytes on each wire exactly.
+class RecordingHost final : public Host
+{
+public:
+    enum class Port { Controller, Instrument, Clock, TestSound, Plugin };
+
+    struct Sent
+    {
+        Port port;
+        int slot;
+        std::vector<std::uint8_t> bytes;
+        double stampedTime;
+        double simulatedTime;
+    };
+
+    RecordingHost();
+    ~RecordingHost() override;
+
+    void sendToController (const OutMessage& message) override;
+    bool sendToInstrument (const OutMessage& message) override;
+    void sendClock (const OutMessage& message) override;
+    void silenceInstrumentOut() override;
+    void sendToTestSound (const OutMessage& message) override;
+    bool isPluginLoaded (int slot) override;
+    void sendToPlugin (int slot, const OutMessage& message) override;
+    void setPluginPendingVolume (int slot, std::uint32_t word) override;
+    void setPluginPendingProgram (int slot, std::uint32_t word) override;
+    void requestAllNotesOff (int source) override;
+    bool isScriptEventRegistered (std::uint32_t code) override;
+    void raiseScriptEvent (std::uint32_t code, int value) override;
+    void refreshControllerScreen() override;
+    double millisecondCounter() override;
+    void sleepMilliseconds (int milliseconds) override;
+    std::string settingsFolder() override;
+    std::string desktopFolder() override;
+    LocalTime localTime() override;
+
+    std::vector<std::vector<std::uint8_t>> bytesOn (Port port, int slot = -1) const;
+    void clear();
+
+    // Configuration of the simulated outside world.
+    bool instrumentOpen = false;
+    bool pluginLoaded[4] {};
+    std::uint32_t registeredEvents = 0;
+    double now = 0.0;
+
+    // What was recorded.
+    std::vector<Sent> sent;
+    int silenceCount = 0;
+    std::vector<int> allNotesOffRequests;
+    std::uint32_t pendingVolume[4] {};
+    std::uint32_t pendingProgram[4] {};
+    std::vector<std::pair<std::uint32_t, int>> scriptEvents;
+    int screenRefreshes = 0;
+
+private:
+    void record (Port port, int slot, const OutMessage& message);
+};

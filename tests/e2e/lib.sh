@@ -1,0 +1,64 @@
+# Helpers shared by the end-to-end tests: a private Xvfb display and a
+# private settings folder, both removed when the test ends.
+
+e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
+
+e2e_start_xvfb() {
+  local n
+  for n in $(seq 91 190); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+      Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+      E2E_XVFB_PID=$!
+      export DISPLAY=":${n}"
+      local i
+      for i in $(seq 1 50); do
+        if xdpyinfo >/dev/null 2>&1 || xdotool getmouselocation >/dev/null 2>&1; then
+          return 0
+        fi
+        kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+        sleep 0.1
+      done
+      kill "$E2E_XVFB_PID" 2>/dev/null || true
+    fi
+  done
+  e2e_fail "no free X display for Xvfb"
+}
+
+e2e_cleanup() {
+  [ -n "${E2E_APP_PID:-}" ] && kill -9 "$E2E_APP_PID" 2>/dev/null || true
+  [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+  [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
+  return 0
+}
+
+e2e_setup() {
+  E2E_TMP=$(mktemp -d)
+  trap e2e_cleanup EXIT
+  e2e_start_xvfb
+}
+
+# Waits up to $2 seconds for a window titled exactly $1 and prints its id.
+e2e_wait_window() {
+  local title=$1 timeout=$2 i id
+  for i in $(seq 1 $((timeout * 10))); do
+    id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for child process $1 to end and sets E2E_EXIT_CODE.
+# Must run in the shell that started the process (not in a subshell).
+e2e_wait_exit() {
+  local pid=$1 timeout=$2 i
+  for i in $(seq 1 $((timeout * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      E2E_EXIT_CODE=0
+      wait "$pid" || E2E_EXIT_CODE=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
