@@ -1,0 +1,3 @@
+#include "midi/MidiPortRole.h"
+
+std::array<juce::String, numMidiPortRoles> midiPortDeviceNames;

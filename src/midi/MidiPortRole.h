@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+// The five MIDI ports, each chosen by device name.
+enum class MidiPortRole { ControllerIn, KeyboardIn, ControllerOut, InstrumentOut, SyncOut };
+
+constexpr int numMidiPortRoles = 5;
+
+// The device name chosen for each role, stored in the settings; empty for none.
+extern std::array<juce::String, numMidiPortRoles> midiPortDeviceNames;
