@@ -1,5 +1,7 @@
 #include "controller/ControllerProfiles.h"
 
+std::atomic<int> controllerType { LaunchpadMk1 };
+
 // The controller profiles arrive with their own issue; until then these keep
 // their final names and signatures and do nothing.
 void buildColourCodes() {}

@@ -1,5 +1,8 @@
 #include "controller/PadInput.h"
 
+int mode = MainMode;
+int editState = Idle;
+int padDown[numPads] {};
 std::atomic<int> coreReady { 0 };
 std::atomic<int> quitRequest { 0 };
 

@@ -1,6 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+
+constexpr int numPads = 80;
+
+enum OperatingMode : int { MainMode = 0, CommandMode = 1, ScaleMode = 2, PropertyMode = 3, SnapshotMode = 4 };
+enum EditState : int { Idle = 0, StepsHeld = 1, ShiftHeld = 2, KeysHeld = 3 };
+enum PadEvent : int { Release = 0, Press = 1, Hold = 2 };
+
+// Pad and mode state, owned by the message thread.
+extern int mode;
+extern int editState;
+extern int padDown[numPads];
 
 // Set at the end of start-up; held-pad processing waits for it.
 extern std::atomic<int> coreReady;
