@@ -43,6 +43,7 @@ MainComponent* MainComponent::getInstance()
 MainComponent::MainComponent()
 {
     setHost (&appHost);
+    settingsStore = std::make_unique<SettingsStore>();
 
     startTime = hiResSeconds();
     instance.store (this, std::memory_order_release);
@@ -84,6 +85,8 @@ MainComponent::~MainComponent()
 
     clearController();
     panic();
+
+    settingsStore.reset();
 
     coreReady.store (0, std::memory_order_release);
     instance.store (nullptr, std::memory_order_release);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "files/SettingsStore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,6 +51,7 @@ private:
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
 
     AppHost appHost { *this };
+    std::unique_ptr<SettingsStore> settingsStore;
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 enum ControllerType : int
 {
@@ -16,6 +17,25 @@ constexpr int numControllerTypes = 6;
 
 // The controller type in use; the clock thread reads it, so it is atomic.
 extern std::atomic<int> controllerType;
+
+// Colour codes are kept per colour: Off, Red, Green, Amber.
+constexpr int numPadColours = 4;
+
+// Launchpad colours: brightness 0 low, 1 middle, 2 high, and the custom
+// colour codes, used instead of the type's own when switched on.
+extern std::uint8_t launchpadBrightness;
+extern int launchpadUseCustomColour;
+inline constexpr std::uint8_t defaultLaunchpadCustomColour[numPadColours] { 0, 5, 21, 9 };
+extern std::uint8_t launchpadCustomColour[numPadColours];
+
+// General Controller: its colour codes, Off sent as note-off, and the pacing
+// intervals in milliseconds between LED messages at start/exit and at run time.
+inline constexpr std::uint8_t defaultGeneralControllerColour[numPadColours] { 5, 0, 1, 6 };
+extern std::uint8_t generalControllerColour[numPadColours];
+extern std::uint8_t generalControllerOffSelect;
+extern std::uint8_t generalControllerIntervalOn;
+extern std::uint8_t generalControllerIntervalSE;
+extern std::uint8_t generalControllerIntervalRT;
 
 // Colour codes for the current type, and the messages that leave the
 // controller clean at shut-down.

@@ -3,6 +3,8 @@
 int mode = MainMode;
 int editState = Idle;
 int padDown[numPads] {};
+std::uint8_t funcPadAction[numFuncPads] { defaultFuncPadAction[0], defaultFuncPadAction[1],
+                                         defaultFuncPadAction[2], defaultFuncPadAction[3] };
 std::atomic<int> coreReady { 0 };
 std::atomic<int> quitRequest { 0 };
 

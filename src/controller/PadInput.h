@@ -14,6 +14,13 @@ extern int mode;
 extern int editState;
 extern int padDown[numPads];
 
+// The action of each function pad [F1] to [F4], an index into the list of
+// function-pad actions.
+constexpr int numFuncPads = 4;
+constexpr int numFuncPadActions = 24;
+inline constexpr std::uint8_t defaultFuncPadAction[numFuncPads] { 0, 0, 0, 1 };
+extern std::uint8_t funcPadAction[numFuncPads];
+
 // Set at the end of start-up; held-pad processing waits for it.
 extern std::atomic<int> coreReady;
 

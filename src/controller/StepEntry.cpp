@@ -1,5 +1,7 @@
 #include "controller/StepEntry.h"
 
+int oneNotePerStep = 0;
+
 // Step entry arrives with its own issue; until then these keep their final
 // names and signatures and do nothing.
 void stopStepPreview() {}

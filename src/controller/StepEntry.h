@@ -3,6 +3,10 @@
 #include <cstdint>
 
 // Step entry: the step preview and the notes played from the key pads.
+
+// When set, a key pressed on a held step with at most one note replaces it.
+extern int oneNotePerStep;
+
 void stopStepPreview();
 void releaseKeyPadNotes();
 

@@ -172,7 +172,7 @@ void clearSequenceData()
             steps[t][s] = makeDefaultStep (static_cast<std::uint8_t> (s));
 
         auto& prop = trackProps[t];
-        prop.StepTime = 2;
+        prop.StepTime = defaultStepTime;
         prop.Tripret = 0;
         prop.SwingValue = 0;
         setBlocks (t, 1);
@@ -183,8 +183,8 @@ void clearSequenceData()
         prop.Mute = 0;
     }
 
-    std::fill (std::begin (channelVolume), std::end (channelVolume), std::uint8_t { 100 });
-    std::fill (std::begin (channelProgram), std::end (channelProgram), std::uint8_t { 0 });
+    std::fill (std::begin (channelVolume), std::end (channelVolume), defaultChannelVolume);
+    std::fill (std::begin (channelProgram), std::end (channelProgram), defaultChannelProgram);
 
     for (std::uint8_t t = 0; t < numTracks; ++t)
         sendChannelSettings (t, true);

@@ -100,6 +100,11 @@ constexpr std::uint16_t defaultTimeBaseExport = 480;
 constexpr std::int16_t minStepOffset = -199;
 constexpr std::int16_t maxStepOffset = 399;
 
+// Defaults of the track and channel tables.
+constexpr std::uint8_t defaultStepTime = 2;
+constexpr std::uint8_t defaultChannelVolume = 100;
+constexpr std::uint8_t defaultChannelProgram = 0;
+
 // Derived quantities.
 StepStatus getStepStatus (std::uint8_t track, std::uint8_t step);
 std::uint16_t getStepLength (std::uint8_t track, std::uint8_t step, bool forExport);

@@ -1,5 +1,16 @@
 #pragma once
 
-// The resume file Velka.dat beside the settings file.
+#include <cstddef>
+
+// The resume file Velka.dat beside the settings file: a raw image of the
+// sequence tables, identified by its size alone.
+constexpr std::size_t sequenceFileSize = 7244;
+constexpr const char* sequenceFileName = "Velka.dat";
+
+// Writes the sequence data; the previous file stays whole when this fails.
 bool saveSequenceData();
+
+// Reads the sequence data when the file has exactly the right size. Fields
+// out of their range are set to their defaults; every valid byte is kept.
+// Sends nothing.
 bool loadSequenceData();

@@ -1,0 +1,3 @@
+#include "audio/PluginFormatSetting.h"
+
+bool acceptVst2Plugins = false;

@@ -1,0 +1,3 @@
+#include "audio/TestSound.h"
+
+std::atomic<int> testSoundVolume { 20 };

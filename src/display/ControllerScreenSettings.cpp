@@ -1,0 +1,3 @@
+#include "display/ControllerScreenSettings.h"
+
+bool controllerScreenInfo = true;

@@ -1,0 +1,247 @@
+#include "files/SettingsStore.h"
+
+#include "app/AppPaths.h"
+#include "app/ComputerKeyboard.h"
+#include "audio/PluginFormatSetting.h"
+#include "audio/TestSound.h"
+#include "controller/ControllerProfiles.h"
+#include "controller/EditCommands.h"
+#include "controller/PadInput.h"
+#include "controller/Scales.h"
+#include "controller/StepEntry.h"
+#include "display/ControllerScreenSettings.h"
+#include "engine/SequenceData.h"
+#include "files/MidiExport.h"
+#include "midi/MidiPortRole.h"
+
+#include <atomic>
+#include <string>
+#include <type_traits>
+
+namespace
+{
+// Numbers with more significant digits than this are out of every range;
+// they are refused before the conversion could wrap them into one.
+constexpr int maxSignificantDigits = 12;
+
+juce::PropertiesFile::Options storageOptions (const juce::File& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Velka";
+    options.filenameSuffix = "xml";
+    // The full folder as folder name places the file in the per-user folder
+    // chosen for this platform, or in the one given on the command line.
+    options.folderName = folder.getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+template <typename T>
+T loadValue (const T& variable) { return variable; }
+template <typename T>
+T loadValue (const std::atomic<T>& variable) { return variable.load(); }
+
+template <typename T>
+void storeValue (T& variable, int value) { variable = static_cast<T> (value); }
+template <typename T>
+void storeValue (std::atomic<T>& variable, int value) { variable.store (static_cast<T> (value)); }
+
+juce::String numbered (const char* prefix, int n, const char* suffix = "")
+{
+    return juce::String (prefix) + juce::String (n) + suffix;
+}
+} // namespace
+
+std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& store)
+{
+    std::vector<Key> table;
+
+    auto integer = [&table] (juce::String name, auto& variable, int low, int high, int fallback)
+    {
+        table.push_back ({ std::move (name), Kind::integer, low, [high] { return high; }, fallback,
+                           [&variable] { return static_cast<int> (loadValue (variable)); },
+                           [&variable] (int v) { storeValue (variable, v); } });
+    };
+    auto boolean = [&table] (juce::String name, bool& variable, bool fallback)
+    {
+        table.push_back ({ std::move (name), Kind::boolean, 0, [] { return 1; }, fallback ? 1 : 0,
+                           [&variable] { return variable ? 1 : 0; },
+                           [&variable] (int v) { variable = v != 0; } });
+    };
+    auto text = [&table] (juce::String name, juce::String& variable, juce::String fallback)
+    {
+        table.push_back ({ std::move (name), Kind::text, 0, {}, 0, {}, {}, std::move (fallback),
+                           [&variable] { return variable; },
+                           [&variable] (const juce::String& v) { variable = v; } });
+    };
+    auto byteText = [&table] (juce::String name, std::string& variable, juce::String fallback)
+    {
+        table.push_back ({ std::move (name), Kind::text, 0, {}, 0, {}, {}, std::move (fallback),
+                           [&variable] { return juce::String::fromUTF8 (variable.c_str()); },
+                           [&variable] (const juce::String& v) { variable = v.toStdString(); } });
+    };
+
+    integer ("Time Base", timeBase, minTimeBase, maxTimeBase, defaultTimeBase);
+    integer ("Time Base Export", timeBaseExport, minTimeBase, maxTimeBase, defaultTimeBaseExport);
+    integer ("BPM Max", bpmMax, 1, bpmCeiling, defaultBpmMax);
+    table.push_back ({ "BPM", Kind::integer, 1, [] { return static_cast<int> (bpmMax.load()); }, defaultBpm,
+                       [] { return static_cast<int> (bpm.load()); },
+                       [] (int v) { bpm.store (static_cast<std::uint16_t> (v)); } });
+    integer ("Sync Offset", stepOffset, minStepOffset, maxStepOffset, 0);
+    integer ("Controller Type", controllerType, 0, numControllerTypes - 1, LaunchpadMk1);
+
+    const char* portKeys[numMidiPortRoles] { "Controller MIDI In", "External Keyboard MIDI In", "Controller MIDI Out",
+                                             "Instrument MIDI Out", "Sync MIDI Out" };
+    for (int role = 0; role < numMidiPortRoles; ++role)
+        text (portKeys[role], midiPortDeviceNames[static_cast<std::size_t> (role)], {});
+
+    integer ("Sync On", syncOn, 0, 1, 0);
+    integer ("Test Sound Volume", testSoundVolume, 0, 100, 20);
+    integer ("Launchpad Brightness", launchpadBrightness, 0, 2, 2);
+    integer ("Launchpad Use Custom Color", launchpadUseCustomColour, 0, 1, 0);
+
+    const char* colourNames[numPadColours] { "OFF", "RED", "GREEN", "AMBER" };
+    for (int c = 0; c < numPadColours; ++c)
+        integer (juce::String ("Launchpad Custom ") + colourNames[c], launchpadCustomColour[c], 0, 127, defaultLaunchpadCustomColour[c]);
+
+    boolean ("Controller Screen Info", controllerScreenInfo, true);
+
+    for (int c = 0; c < numPadColours; ++c)
+        integer (juce::String ("Programmable Controller ") + colourNames[c], generalControllerColour[c], 0, 127, defaultGeneralControllerColour[c]);
+    integer ("Programmable Controller OFF Select", generalControllerOffSelect, 0, 1, 0);
+    integer ("Programmable Controller Interval On", generalControllerIntervalOn, 0, 1, 0);
+    integer ("Programmable Controller Interval SE", generalControllerIntervalSE, 0, 20, 10);
+    integer ("Programmable Controller Interval RT", generalControllerIntervalRT, 0, 20, 1);
+
+    for (int t = 0; t < numTracks; ++t)
+        integer (numbered ("Routing Tr", t + 1), routing[t], 0, 6, 0);
+
+    table.push_back ({ "MIDI File Path", Kind::text, 0, {}, 0, {}, {}, AppPaths::desktopFolder().getFullPathName(),
+                       [] { return juce::String::fromUTF8 (midiFilePath.c_str()); },
+                       [] (const juce::String& v) { midiFilePath = v.toStdString(); } });
+
+    for (int f = 0; f < numFuncPads; ++f)
+        integer (numbered ("Func Pad ", f + 1), funcPadAction[f], 0, numFuncPadActions - 1, defaultFuncPadAction[f]);
+
+    integer ("Command Quick Action", quickAction, 0, 1, 0);
+    integer ("Step Preview on Playback", stepPreviewOnPlayback, 0, 1, 0);
+    integer ("Auto Resume", autoResume, 0, 1, 1);
+    integer ("One Note per Step", oneNotePerStep, 0, 1, 0);
+
+    const char* rowKeys[numComputerKeyboardRows] { "Computer Keyboard 2nd row", "Computer Keyboard 3rd row", "Computer Keyboard 4th row" };
+    for (int r = 0; r < numComputerKeyboardRows; ++r)
+        byteText (rowKeys[r], computerKeyboardRows[r], defaultComputerKeyboardRows[r]);
+    byteText ("Computer Keyboard Func Pads", computerKeyboardFuncPads, defaultComputerKeyboardFuncPads);
+
+    integer ("User Scales", userScaleCount, 0, numUserScales, 3);
+    integer ("Available Scales", availableScales, 0, (1 << numScaleTypes) - 1, 32767);
+
+    // The edit buffer is never stored: the scale it was made from is, and
+    // becomes the current scale. A loaded type that is not available is 0.
+    table.push_back ({ "Scale Type", Kind::integer, 0, [] { return numScaleTypes - 1; }, 1,
+                       []
+                       {
+                           if (scale == userScaleBufferType)
+                               scale = scaleBeforeBuffer;
+                           return scale;
+                       },
+                       [] (int v) { scale = ((availableScales >> v) & 1) != 0 ? v : 0; } });
+
+    integer ("Root Tone", root, 0, 11, 0);
+    for (int n = 0; n < numUserScales; ++n)
+        integer (numbered ("User Scale Tones ", n), userScaleTones[n], 1, 4095, 4095);
+    integer ("Total Transpose affects", totalTransposeScope, 0, 3, 3);
+    integer ("Fit to Scale affects", fitScope, 0, 3, 2);
+    integer ("Paste Filter On", pasteFilterOn, 0, 1, 0);
+
+    for (int f = 0; f < numPasteFilters; ++f)
+        integer (numbered ("Paste Filter ", f + 1), pasteFilter[f], 0, 65535, defaultPasteFilter[f]);
+
+    boolean ("Plug-in VST2 Test", acceptVst2Plugins, false);
+
+    const char* pluginTextNames[numPluginTexts] { " File", " Format", " Index", " State" };
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        for (int item = 0; item < numPluginTexts; ++item)
+            text (numbered ("Plug-in ", slot + 1, pluginTextNames[item]),
+                  store.pluginTexts[static_cast<std::size_t> (slot)][static_cast<std::size_t> (item)], {});
+
+    table.push_back ({ "Audio Out", Kind::xml });
+    return table;
+}
+
+SettingsStore::SettingsStore()
+{
+    properties.setStorageParameters (storageOptions (AppPaths::settingsFolder()));
+    file = properties.getUserSettings();
+    settingsFilePath = file->getFile().getFullPathName();
+    settingsFolderPath = file->getFile().getParentDirectory().getFullPathName();
+    keys = buildKeyTable (*this);
+    transferSettings (Direction::load);
+}
+
+SettingsStore::~SettingsStore()
+{
+    transferSettings (Direction::save);
+    properties.closeFiles();
+}
+
+void SettingsStore::transferSettings (Direction direction)
+{
+    for (const auto& key : keys)
+        transferKey (key, direction);
+}
+
+void SettingsStore::transferKey (const Key& key, Direction direction)
+{
+    const bool load = direction == Direction::load;
+
+    switch (key.kind)
+    {
+        case Kind::integer:
+            if (load)
+                key.setInt (readClampedInt (key.name, key.low, key.high(), key.fallback));
+            else
+                file->setValue (key.name, key.getInt());
+            break;
+
+        case Kind::boolean:
+            if (load)
+                key.setInt (readClampedInt (key.name, key.low, key.high(), key.fallback));
+            else
+                file->setValue (key.name, key.getInt() != 0);
+            break;
+
+        case Kind::text:
+            if (load)
+                key.setText (file->getValue (key.name, key.textFallback));
+            else
+                file->setValue (key.name, key.getText());
+            break;
+
+        case Kind::xml:
+            if (load)
+                savedDeviceState = file->getXmlValue (key.name);
+            else
+                file->setValue (key.name, savedDeviceState.get());
+            break;
+    }
+}
+
+int SettingsStore::readClampedInt (const juce::String& key, int low, int high, int fallback) const
+{
+    if (! file->containsKey (key))
+        return fallback;
+
+    const auto text = file->getValue (key);
+    const auto significantDigits = text.trimStart().trimCharactersAtStart ("-").trimCharactersAtStart ("0")
+                                       .initialSectionContainingOnly ("0123456789");
+    if (significantDigits.length() > maxSignificantDigits)
+        return fallback;
+
+    const auto value = text.getLargeIntValue();
+    return value >= low && value <= high ? static_cast<int> (value) : fallback;
+}

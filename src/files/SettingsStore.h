@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The settings file "Velka.xml": every setting that outlives a run. Building
+// the store loads each key into its variable; destroying it writes them all
+// back. Both directions walk the one key table, in its order.
+class SettingsStore
+{
+public:
+    enum class Direction { load, save };
+
+    static constexpr int numPluginSlots = 4;
+    static constexpr int numPluginTexts = 4; // file, format, index, state
+
+    SettingsStore();
+    ~SettingsStore();
+
+    void transferSettings (Direction direction);
+
+    // The key's integer value when it lies in low..high, else the fallback;
+    // a missing key gives the fallback too.
+    int readClampedInt (const juce::String& key, int low, int high, int fallback) const;
+
+    const juce::String& getSettingsFilePath() const { return settingsFilePath; }
+    const juce::String& getSettingsFolderPath() const { return settingsFolderPath; }
+
+    // The audio device set-up read from "Audio Out", handed over once.
+    std::unique_ptr<juce::XmlElement> takeSavedDeviceState() { return std::move (savedDeviceState); }
+
+    // The texts of each plug-in slot (file, format, index, base-64 state),
+    // kept from load to save until an audio output supplies them.
+    std::array<std::array<juce::String, numPluginTexts>, numPluginSlots> pluginTexts;
+
+private:
+    enum class Kind { integer, boolean, text, xml };
+
+    struct Key
+    {
+        juce::String name;
+        Kind kind;
+        int low = 0;
+        std::function<int()> high;
+        int fallback = 0;
+        std::function<int()> getInt;
+        std::function<void (int)> setInt;
+        juce::String textFallback;
+        std::function<juce::String()> getText;
+        std::function<void (const juce::String&)> setText;
+    };
+
+    static std::vector<Key> buildKeyTable (SettingsStore& store);
+    void transferKey (const Key& key, Direction direction);
+
+    juce::ApplicationProperties properties;
+    juce::PropertiesFile* file = nullptr;
+    juce::String settingsFilePath;
+    juce::String settingsFolderPath;
+    std::unique_ptr<juce::XmlElement> savedDeviceState;
+    std::vector<Key> keys;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
+};
