@@ -43,8 +43,8 @@ void RecordingHost::raiseScriptEvent (std::uint32_t code, int value) { scriptEve
 void RecordingHost::refreshControllerScreen() { ++screenRefreshes; }
 double RecordingHost::millisecondCounter() { return now * 1000.0; }
 void RecordingHost::sleepMilliseconds (int milliseconds) { now += milliseconds * 0.001; }
-std::string RecordingHost::settingsFolder() { return "."; }
-std::string RecordingHost::desktopFolder() { return "."; }
+std::string RecordingHost::settingsFolder() { return folder; }
+std::string RecordingHost::desktopFolder() { return folder; }
 LocalTime RecordingHost::localTime() { return { 2026, 12, 12, 15, 30, 5 }; }
 
 std::vector<std::vector<std::uint8_t>> RecordingHost::bytesOn (Port port, int slot) const

@@ -52,6 +52,7 @@ public:
     bool pluginLoaded[4] {};
     std::uint32_t registeredEvents = 0;
     double now = 0.0;
+    std::string folder = "."; // settings and desktop folder, UTF-8
 
     // What was recorded.
     std::vector<Sent> sent;

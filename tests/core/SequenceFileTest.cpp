@@ -1,0 +1,195 @@
+#include "RecordingHost.h"
+#include "TempFolder.h"
+
+#include "engine/Playback.h"
+#include "engine/SequenceData.h"
+#include "files/SequenceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t tr3Props = 7168 + 2 * 10;
+
+class SequenceFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        host.folder = folder.text();
+        timeBase = 48;
+        playing = 0;
+        clearSequenceData();
+        host.clear();
+    }
+
+    // Tr3: 96 steps, "1/8" triplet, swing -12, loop 40..50 on, channel 10,
+    // volume 90, a chord on step 41.
+    static void editTrack3()
+    {
+        setBlocks (2, 3);
+        setStepTime (2, 3);
+        setTripret (2, 1);
+        setSwingValue (2, -12);
+        trackProps[2].LoopStart = 40;
+        trackProps[2].LoopEnd = 50;
+        trackProps[2].LoopOn = 1;
+        setChannel (2, 9);
+        setVolume (2, 90);
+        steps[2][41].Note[0] = 60;
+        steps[2][41].Note[3] = 67;
+        trackProps[2].Reserved = 77;
+    }
+
+    std::vector<std::uint8_t> savedBytes()
+    {
+        EXPECT_TRUE (saveSequenceData());
+        return folder.read (sequenceFileName);
+    }
+
+    TempFolder folder;
+    RecordingHost host;
+};
+
+TEST_F (SequenceFileTest, Track3ComesBackWithoutSendingAnything)
+{
+    editTrack3();
+    const auto bytes = savedBytes();
+    ASSERT_EQ (bytes.size(), sequenceFileSize);
+
+    const std::vector<std::uint8_t> tr3 (bytes.begin() + tr3Props, bytes.begin() + tr3Props + 10);
+    EXPECT_EQ (tr3, (std::vector<std::uint8_t> { 3, 1, 0xF4, 0xFF, 3, 40, 50, 1, 0, 77 }));
+    EXPECT_EQ (bytes[7208 + 2], 9);
+    EXPECT_EQ (bytes[7212 + 9], 90);
+    EXPECT_EQ (bytes[(2 * 128 + 41) * 14 + 3], 67);
+
+    clearSequenceData();
+    host.clear();
+    ASSERT_TRUE (loadSequenceData());
+
+    EXPECT_EQ (usedSteps (2), 96);
+    EXPECT_EQ (trackProps[2].StepTime, 3);
+    EXPECT_EQ (trackProps[2].Tripret, 1);
+    EXPECT_EQ (trackProps[2].SwingValue, -12);
+    EXPECT_EQ (trackProps[2].Reserved, 77);
+    EXPECT_EQ (trackChannel[2], 9);
+    EXPECT_EQ (getVolume (2), 90);
+    EXPECT_EQ (steps[2][41].Note[3], 67);
+    const auto range = playRangeFromLoop (2);
+    EXPECT_EQ (range.first, 40);
+    EXPECT_EQ (range.last, 50);
+    EXPECT_TRUE (host.sent.empty());
+}
+
+TEST_F (SequenceFileTest, OnlyTheExactSizeIsLoaded)
+{
+    editTrack3();
+    const auto good = savedBytes();
+    clearSequenceData();
+
+    struct Case { std::size_t size; bool loads; };
+    for (const auto c : { Case { 7243, false }, Case { 7245, false }, Case { 0, false }, Case { 7244, true } })
+    {
+        SCOPED_TRACE (c.size);
+        auto bytes = good;
+        bytes.resize (c.size, 0);
+        folder.write (sequenceFileName, bytes);
+
+        EXPECT_EQ (loadSequenceData(), c.loads);
+        EXPECT_EQ (trackChannel[2], c.loads ? 9 : 2);
+    }
+}
+
+TEST_F (SequenceFileTest, MissingFileIsNotLoaded)
+{
+    EXPECT_FALSE (loadSequenceData());
+}
+
+TEST_F (SequenceFileTest, SaveReplacesALongerFileAndLeavesNoTemporaryFile)
+{
+    folder.write (sequenceFileName, std::vector<std::uint8_t> (9000, 0xAA));
+    EXPECT_EQ (savedBytes().size(), sequenceFileSize);
+    EXPECT_EQ (folder.names(), std::vector<std::string> { sequenceFileName });
+}
+
+TEST_F (SequenceFileTest, FailedSaveKeepsThePreviousFile)
+{
+    editTrack3();
+    const auto previous = savedBytes();
+
+    // The temporary file cannot be created where a folder of its name stands.
+    std::filesystem::create_directory (folder.path / (std::string (sequenceFileName) + ".part"));
+    clearSequenceData();
+    EXPECT_FALSE (saveSequenceData());
+    EXPECT_EQ (folder.read (sequenceFileName), previous);
+}
+
+TEST_F (SequenceFileTest, SaveIntoMissingFolderFails)
+{
+    host.folder = (folder.path / "absent").string();
+    EXPECT_FALSE (saveSequenceData());
+    EXPECT_FALSE (std::filesystem::exists (folder.path / "absent"));
+}
+
+// A field out of its range takes its default; every other byte stays.
+TEST_F (SequenceFileTest, OutOfRangeFieldsAreRepairedAndValidDataKept)
+{
+    editTrack3();
+    const auto good = savedBytes();
+
+    struct Patch { std::size_t offset; std::uint8_t value; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Patch> damage;
+        std::vector<Patch> repaired;
+    };
+    const std::size_t step41 = (2 * 128 + 41) * 14;
+    const std::size_t step1 = 14;
+    const std::vector<Case> cases {
+        { "note above 127", { { step41 + 0, 128 } }, { { step41 + 0, 255 } } },
+        { "velocity above 127", { { step41 + 6, 200 } }, { { step41 + 6, 95 } } },
+        { "magnification numerator 0", { { step41 + 7, 0 } }, { { step41 + 7, 1 } } },
+        { "magnification denominator 7", { { step41 + 8, 7 } }, { { step41 + 8, 1 } } },
+        { "swing response 2", { { step41 + 9, 2 } }, { { step41 + 9, 1 } } },
+        { "lengthen on odd step", { { step1 + 10, 9 } }, { { step1 + 10, 0 } } },
+        { "gate above 3", { { step41 + 11, 9 } }, { { step41 + 11, 3 } } },
+        { "MuteTie above 2", { { step41 + 12, 3 } }, { { step41 + 12, 0 } } },
+        { "Skip above 1", { { step41 + 13, 4 } }, { { step41 + 13, 0 } } },
+        { "StepTime above 5", { { tr3Props + 0, 6 } }, { { tr3Props + 0, 2 } } },
+        { "Tripret above 1", { { tr3Props + 1, 2 } }, { { tr3Props + 1, 0 } } },
+        { "swing beyond the time base", { { tr3Props + 2, 0xD0 }, { tr3Props + 3, 0x07 } },
+          { { tr3Props + 2, 0 }, { tr3Props + 3, 0 } } },
+        { "Blocks 0 drops the loop it no longer holds", { { tr3Props + 4, 0 } },
+          { { tr3Props + 4, 1 }, { tr3Props + 5, 255 }, { tr3Props + 6, 255 } } },
+        { "Blocks 5", { { tr3Props + 4, 5 } }, { { tr3Props + 4, 1 }, { tr3Props + 5, 255 }, { tr3Props + 6, 255 } } },
+        { "loop end beyond the used steps", { { tr3Props + 6, 120 } }, { { tr3Props + 6, 255 } } },
+        { "LoopOn 2", { { tr3Props + 7, 2 } }, { { tr3Props + 7, 0 } } },
+        { "Mute 3", { { tr3Props + 8, 3 } }, { { tr3Props + 8, 0 } } },
+        { "channel above 15", { { 7208 + 1, 16 } }, { { 7208 + 1, 1 } } },
+        { "volume above 127", { { 7212 + 4, 128 } }, { { 7212 + 4, 100 } } },
+        { "program above 127", { { 7228 + 5, 255 } }, { { 7228 + 5, 0 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto damaged = good;
+        for (const auto& p : c.damage)
+            damaged[p.offset] = p.value;
+        folder.write (sequenceFileName, damaged);
+
+        clearSequenceData();
+        ASSERT_TRUE (loadSequenceData());
+
+        auto expected = good;
+        for (const auto& p : c.repaired)
+            expected[p.offset] = p.value;
+        EXPECT_EQ (savedBytes(), expected);
+    }
+}
+} // namespace
