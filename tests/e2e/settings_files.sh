@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Starts Velka with a settings file of our own, leaves through "EXIT" and
+# checks what it wrote: the settings kept and completed, the resume file at
+# its exact size, no temporary files left.
+set -euo pipefail
+velka=$1
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+
+settings="$E2E_TMP/settings"
+mkdir -p "$settings"
+cat >"$settings/Velka.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="BPM Max" val="200"/>
+  <VALUE name="BPM" val="150"/>
+  <VALUE name="Sync Offset" val="-200"/>
+  <VALUE name="Controller Screen Info" val="0"/>
+</PROPERTIES>
+XML
+
+"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
+E2E_APP_PID=$!
+win=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
+sleep 1.5
+
+# EXIT sits at (2B + 30, H - 34) with B = 103: click its middle.
+xdotool mousemove --window "$win" 287 183 click 1
+e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "EXIT did not end the program"
+E2E_APP_PID=
+[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+
+value() { sed -n "s/.*<VALUE name=\"$1\" val=\"\([^\"]*\)\".*/\1/p" "$settings/Velka.xml"; }
+[ "$(value 'BPM Max')" = "200" ] || e2e_fail "BPM Max is '$(value 'BPM Max')'"
+[ "$(value 'BPM')" = "150" ] || e2e_fail "BPM is '$(value 'BPM')'"
+[ "$(value 'Sync Offset')" = "0" ] || e2e_fail "Sync Offset is '$(value 'Sync Offset')'"
+[ "$(value 'Controller Screen Info')" = "0" ] || e2e_fail "Controller Screen Info is '$(value 'Controller Screen Info')'"
+[ "$(value 'Time Base Export')" = "480" ] || e2e_fail "missing keys were not written"
+size=$(stat -c %s "$settings/Velka.dat" 2>/dev/null || echo none)
+[ "$size" = "7244" ] || e2e_fail "Velka.dat is $size bytes"
+leftovers=$(ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat || true)
+[ -z "$leftovers" ] || e2e_fail "left behind: $leftovers"
+echo "settings_files: BPM 150 kept, Sync Offset -200 stored as 0, Velka.dat $size bytes, nothing else left"
