@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <string>
-#include <type_traits>
 
 namespace
 {
@@ -78,6 +77,7 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
                            [&variable] { return variable; },
                            [&variable] (const juce::String& v) { variable = v; } });
     };
+    // Core texts are byte strings, exchanged with the file as UTF-8.
     auto byteText = [&table] (juce::String name, std::string& variable, juce::String fallback)
     {
         table.push_back ({ std::move (name), Kind::text, 0, {}, 0, {}, {}, std::move (fallback),
@@ -120,9 +120,7 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     for (int t = 0; t < numTracks; ++t)
         integer (numbered ("Routing Tr", t + 1), routing[t], 0, 6, 0);
 
-    table.push_back ({ "MIDI File Path", Kind::text, 0, {}, 0, {}, {}, AppPaths::desktopFolder().getFullPathName(),
-                       [] { return juce::String::fromUTF8 (midiFilePath.c_str()); },
-                       [] (const juce::String& v) { midiFilePath = v.toStdString(); } });
+    byteText ("MIDI File Path", midiFilePath, AppPaths::desktopFolder().getFullPathName());
 
     for (int f = 0; f < numFuncPads; ++f)
         integer (numbered ("Func Pad ", f + 1), funcPadAction[f], 0, numFuncPadActions - 1, defaultFuncPadAction[f]);
