@@ -20,4 +20,7 @@ extern std::atomic<int> controllerType;
 // Colour codes for the current type, and the messages that leave the
 // controller clean at shut-down.
 void buildColourCodes();
+
+// The input map and pad tables of the current controller type.
+void buildPadTables();
 void clearController();
