@@ -93,13 +93,16 @@ void rewindTrack (std::uint8_t track, int ticksBack)
     {
         ticksBack -= ticks + 1;
         s = stepBackOverSkips (track, s);
-        if (getStepStatus (track, static_cast<std::uint8_t> (s)) == StepStatus::Skip)
+        const int length = getStepLength (track, static_cast<std::uint8_t> (s), false);
+        if (length == 0 || getStepStatus (track, static_cast<std::uint8_t> (s)) == StepStatus::Skip)
         {
-            ticks = 0; // every step is skipped: the track has no time to move back in
+            // Every step is skipped, or the position lies outside the used
+            // steps: there is no time to move back in.
+            ticks = 0;
             ticksBack = 0;
             break;
         }
-        ticks = getStepLength (track, static_cast<std::uint8_t> (s), false) - 1;
+        ticks = length - 1;
     }
     if (ticksBack <= ticks)
         ticks -= ticksBack;

@@ -161,6 +161,23 @@ TEST_F (PlaybackTest, RestartMovesBackAroundAWrappingLoop)
     EXPECT_EQ (savedTick[1], 0);
 }
 
+TEST_F (PlaybackTest, RestartAfterTheBlocksShrankBelowThePlayPositionStartsInsideTheTrack)
+{
+    fillTrack (0, 2);
+    fillTrack (1, 5);
+    setBlocks (1, 2);
+    togglePlay();
+    run (300); // Tr2 ("1/32", 6 ticks) is past step 32
+    togglePlay();
+    ASSERT_GE (playStep[1].load(), 32);
+    setBlocks (1, 1);
+    recorder.registeredEvents = E_PLAYPOS2;
+    togglePlay();
+    run (20);
+
+    EXPECT_EQ (stepsPlayed (1), (std::vector<int> { 0, 1, 2, 3 }));
+}
+
 TEST_F (PlaybackTest, ShiftPlayRestartsEveryTrackAtTheCurrentTracksNextBoundary)
 {
     fillTrack (0, 2);
