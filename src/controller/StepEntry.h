@@ -10,7 +10,7 @@ void releaseKeyPadNotes();
 void clearKeyPadNotes();
 
 // Key layout of a track: kind 0 rebuild around the current base, 1 one row
-// down, 2 one row up, 3 reset to the root an octave above middle C.
+// down, 2 one row up, 3 reset to the root in the octave of middle C.
 bool buildKeyLayout (std::uint8_t kind, std::uint8_t track);
 
 // The step receiving a recorded chord, 255 for none.
