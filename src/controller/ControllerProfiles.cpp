@@ -16,4 +16,5 @@ std::uint8_t generalControllerIntervalRT = 1;
 // The controller profiles arrive with their own issue; until then these keep
 // their final names and signatures and do nothing.
 void buildColourCodes() {}
+void buildPadTables() {}
 void clearController() {}

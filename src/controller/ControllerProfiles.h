@@ -40,4 +40,7 @@ extern std::uint8_t generalControllerIntervalRT;
 // Colour codes for the current type, and the messages that leave the
 // controller clean at shut-down.
 void buildColourCodes();
+
+// The input map and pad tables of the current controller type.
+void buildPadTables();
 void clearController();

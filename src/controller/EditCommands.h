@@ -10,3 +10,9 @@ extern int quickAction;
 extern int pasteFilterOn;
 inline constexpr std::uint16_t defaultPasteFilter[numPasteFilters] { 64, 65, 126, 0 };
 extern std::uint16_t pasteFilter[numPasteFilters];
+
+// Fills the four clipboards with default steps and marks them empty.
+void clearClipboards();
+
+// No command selected, paste filter 1 chosen.
+void resetCommandSelection();

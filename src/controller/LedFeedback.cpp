@@ -4,3 +4,10 @@
 // final names and signatures and do nothing.
 void blinkPass() {}
 void overlayCountdownPass() {}
+void clearLedLayers() {}
+void renderLeds() {}
+void sendFrame (int) {}
+void playbackStepShown() {}
+void clearPositionMarker (std::uint8_t) {}
+void refreshStepPads() {}
+void refreshTrackAndBlockPads() {}

@@ -11,4 +11,7 @@ std::atomic<int> quitRequest { 0 };
 // Pad input arrives with its own issue; until then these keep their final
 // names and signatures and do nothing.
 void clearSelection() {}
+void clearPadState() {}
+void clearSnapshotStore() {}
+void normaliseFuncPads() {}
 void heldPadPass() {}

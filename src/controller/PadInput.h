@@ -29,5 +29,14 @@ extern std::atomic<int> quitRequest;
 
 void clearSelection();
 
+// Releases every pad and forgets press times and hold counters (start-up).
+void clearPadState();
+
+// Fills each track's snapshot store with default steps and empties it.
+void clearSnapshotStore();
+
+// Keeps the four function-pad assignments consistent.
+void normaliseFuncPads();
+
 // The held-pad pass of the user-interface timer, producing Hold events.
 void heldPadPass();

@@ -1,9 +1,12 @@
 #include "controller/StepEntry.h"
 
 int oneNotePerStep = 0;
+std::uint8_t recordingStep = 255;
 
 // Step entry arrives with its own issue; until then these keep their final
 // names and signatures and do nothing.
 void stopStepPreview() {}
 void releaseKeyPadNotes() {}
 void rememberSwitchedOffNote (std::uint8_t) {}
+void clearKeyPadNotes() {}
+bool buildKeyLayout (std::uint8_t, std::uint8_t) { return false; }

@@ -1,5 +1,95 @@
 #include "engine/MidiClock.h"
 
-// MIDI clock output arrives with the playback issue; until then this keeps
-// its final name and signature and sends nothing.
-void sendClockStop() {}
+#include "controller/ControllerProfiles.h"
+#include "engine/Host.h"
+#include "engine/Playback.h"
+#include "engine/SequenceData.h"
+
+std::uint8_t clockDivider = 0;
+int sppPending = 0;
+
+namespace
+{
+constexpr std::uint8_t timingClock = 0xF8;
+constexpr std::uint8_t continueMessage = 0xFB;
+constexpr std::uint8_t stopMessage = 0xFC;
+constexpr std::uint8_t songPositionPointer = 0xF2;
+constexpr int clocksPerMidiBeat = 6;
+constexpr int maxSongPosition = 0x3FFF; // two 7-bit data bytes
+
+bool clockSilenced()
+{
+    return controllerType.load (std::memory_order_relaxed) == ScriptControlled;
+}
+
+void sendRealtime (std::uint8_t status)
+{
+    if (! clockSilenced())
+        host().sendClock (makeMessage (status, 0, 0, 1));
+}
+} // namespace
+
+bool sendSongPosition()
+{
+    std::uint32_t sum = 0;
+    const std::uint8_t upTo = nextStep[0].load (std::memory_order_relaxed);
+    for (std::uint8_t s = 0; s < upTo; ++s)
+        if (getStepStatus (0, s) != StepStatus::Skip)
+            sum += getStepLength (0, s, false);
+
+    const std::uint32_t unit = ticksPerClock.load (std::memory_order_relaxed) * clocksPerMidiBeat;
+    if (unit == 0 || sum % unit != 0)
+        return false;
+
+    long position = static_cast<long> (sum / unit) + stepOffset.load (std::memory_order_relaxed);
+    position = position < 0 ? 0 : (position > maxSongPosition ? maxSongPosition : position);
+
+    if (! clockSilenced())
+        host().sendClock (makeMessage (songPositionPointer,
+                                       static_cast<std::uint8_t> (position & 0x7F),
+                                       static_cast<std::uint8_t> ((position >> 7) & 0x7F), 3));
+    return true;
+}
+
+void midiClockStep()
+{
+    if (syncOn.load (std::memory_order_relaxed) == 0)
+        return;
+
+    const std::uint8_t perClock = ticksPerClock.load (std::memory_order_relaxed);
+    if (wasPlaying == 0)
+        clockDivider = perClock;
+    ++clockDivider;
+
+    if (clockDivider >= perClock)
+    {
+        sendRealtime (timingClock);
+        clockDivider = 0;
+    }
+
+    if (tickInStep[0].load (std::memory_order_relaxed) == 0)
+    {
+        if (continuePending.load (std::memory_order_acquire) != 0)
+        {
+            sppPending = sendSongPosition() ? 0 : 1;
+            sendRealtime (continueMessage);
+            continuePending.store (0, std::memory_order_relaxed);
+            // The position just sent already covers a wrap found in this tick.
+            loopSyncPending.store (0, std::memory_order_relaxed);
+        }
+        else if (loopSyncPending.exchange (0, std::memory_order_acq_rel) != 0)
+        {
+            sppPending = sendSongPosition() ? 0 : 1;
+        }
+    }
+    else if (sppPending != 0)
+    {
+        sppPending = sendSongPosition() ? 0 : 1;
+    }
+}
+
+void sendClockStop()
+{
+    if (syncOn.load (std::memory_order_relaxed) != 0)
+        sendRealtime (stopMessage);
+}

@@ -1,5 +1,24 @@
 #pragma once
 
+#include <cstdint>
+
+// MIDI clock output: Timing Clock at 24 per quarter note while playing, the
+// song position of Tr1 with Continue on every start, a resend of the
+// position when Tr1 wraps or jumps, and Stop. Nothing is sent while the
+// controller is script-controlled. MIDI Start is never sent.
+
+// Ticks since the last clock message (clock thread).
+extern std::uint8_t clockDivider;
+// The last song position was not on a MIDI beat and is retried (clock thread).
+extern int sppPending;
+
+// The clock part of a playing tick, after the next steps are normalised.
+void midiClockStep();
+
+// Sends the song position of Tr1's next step; false (nothing sent) when that
+// position is not on a MIDI beat.
+bool sendSongPosition();
+
 // MIDI Stop to the clock output when clock output is on and the controller
 // is not script-controlled.
 void sendClockStop();

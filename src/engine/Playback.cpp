@@ -1,15 +1,521 @@
 #include "engine/Playback.h"
 
+#include "controller/ControllerProfiles.h"
+#include "controller/EditCommands.h"
+#include "controller/LedFeedback.h"
+#include "controller/PadInput.h"
+#include "controller/Scales.h"
+#include "controller/StepEntry.h"
+#include "engine/MidiClock.h"
+#include "engine/OutputRouting.h"
+#include "engine/ScriptEvents.h"
+#include "files/SequenceFile.h"
+
 std::atomic<int> playing { 0 };
+int wasPlaying = 0;
+std::atomic<std::uint8_t> playStep[numTracks] {};
 std::atomic<std::uint8_t> nextStep[numTracks] {};
+std::atomic<std::uint16_t> tickInStep[numTracks] {};
 std::atomic<std::uint8_t> loopFirst[numTracks] {};
 std::atomic<std::uint8_t> loopLast[numTracks] {};
+std::atomic<std::uint8_t> restartTrack { none };
+std::atomic<int> cueSet[numTracks] {};
+std::atomic<int> cueWhilePlaying[numTracks] {};
+std::atomic<int> cueWhileStopped[numTracks] {};
+std::uint8_t cueMark[numTracks] { none, none, none, none };
+std::uint8_t savedStep[numTracks] {};
+std::uint16_t savedTick[numTracks] {};
+std::atomic<int> resumeSaved { 0 };
+std::atomic<std::uint8_t> stepNotes[numTracks][notesPerStep] {};
+std::atomic<std::uint8_t> soundingNotes[numTracks][notesPerStep] {};
+std::atomic<int> allSkipped[numTracks] {};
+std::atomic<int> muteAll { 0 };
+std::atomic<int> blockFollow[numTracks] { 1, 1, 1, 1 };
+std::atomic<int> continuePending { 0 };
+std::atomic<int> loopSyncPending { 0 };
+std::atomic<int> startPending { 0 };
 
-// The playback engine arrives with its own issue; until then these keep
-// their final names and signatures and do nothing.
-void tick() {}
-void togglePlay() {}
-void cueStep (std::uint8_t, std::uint8_t) {}
-void releaseTrackNotes (std::uint8_t) {}
-void resetPlayback (int) {}
-void initialiseSequencer() {}
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr std::uint32_t playPosEventOfTrack0 = E_PLAYPOS1;
+
+std::uint8_t get (const std::atomic<std::uint8_t>& value) { return value.load (relaxed); }
+
+int usedStepCount (std::uint8_t track) { return trackProps[track].Blocks * stepsPerBlock; }
+
+bool isMuted (std::uint8_t track)
+{
+    return trackProps[track].Mute == 1 || muteAll.load (relaxed) != 0;
+}
+
+// One step back inside the play range, used to move a track back in time.
+// A wrapping range runs from loopFirst to the end of the used steps and on
+// from step 0 to loopLast; the steps between loopLast and loopFirst are not
+// part of it.
+int previousStepInRange (std::uint8_t track, int s)
+{
+    const int first = get (loopFirst[track]);
+    const int last = get (loopLast[track]);
+    --s;
+    if (first <= last)
+        return (s < first || s < 0) ? last : s;
+    if (s < 0)
+        return usedStepCount (track) - 1;
+    return (s > last && s < first) ? last : s;
+}
+
+int stepBackOverSkips (std::uint8_t track, int s)
+{
+    const int limit = usedStepCount (track);
+    s = previousStepInRange (track, s);
+    for (int n = 0; n < limit && getStepStatus (track, static_cast<std::uint8_t> (s)) == StepStatus::Skip; ++n)
+        s = previousStepInRange (track, s);
+    return s;
+}
+
+void rewindAllTracksToStepZero()
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        playStep[t].store (0, relaxed);
+        nextStep[t].store (0, relaxed);
+    }
+}
+
+// Moves a track back by a number of ticks from its interrupted position,
+// whole steps at a time, over skipped steps and around its play range.
+void rewindTrack (std::uint8_t track, int ticksBack)
+{
+    int s = get (playStep[track]);
+    int ticks = tickInStep[track].load (relaxed);
+    while (ticksBack > ticks)
+    {
+        ticksBack -= ticks + 1;
+        s = stepBackOverSkips (track, s);
+        const int length = getStepLength (track, static_cast<std::uint8_t> (s), false);
+        if (length == 0 || getStepStatus (track, static_cast<std::uint8_t> (s)) == StepStatus::Skip)
+        {
+            // Every step is skipped, or the position lies outside the used
+            // steps: there is no time to move back in.
+            ticks = 0;
+            ticksBack = 0;
+            break;
+        }
+        ticks = length - 1;
+    }
+    if (ticksBack <= ticks)
+        ticks -= ticksBack;
+    nextStep[track].store (static_cast<std::uint8_t> (s), relaxed);
+    tickInStep[track].store (static_cast<std::uint16_t> (ticks > 0 ? ticks : 0), relaxed);
+}
+
+// First tick of a plain start: the current track restarts its interrupted
+// step from the beginning and every other track moves back by as many
+// ticks, so the tracks keep the phase they had when playback stopped.
+void alignStart()
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        int ticks = tickInStep[t].load (relaxed);
+        if (ticks == 0)
+            ticks = getStepLength (t, get (playStep[t]), false);
+        tickInStep[t].store (static_cast<std::uint16_t> (ticks > 0 ? ticks - 1 : 0), relaxed);
+    }
+
+    const int rewind = tickInStep[actvTrk < numTracks ? actvTrk : 0].load (relaxed);
+
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        if (cueWhileStopped[t].exchange (0, std::memory_order_acq_rel) != 0)
+        {
+            tickInStep[t].store (0, relaxed);
+        }
+        else
+        {
+            rewindTrack (t, rewind);
+        }
+        savedTick[t] = tickInStep[t].load (relaxed);
+        savedStep[t] = get (nextStep[t]);
+    }
+}
+
+void advanceOrStart()
+{
+    const std::uint8_t restart = restartTrack.load (std::memory_order_acquire);
+    if (restart != none)
+    {
+        if (wasPlaying == 0 || restart >= numTracks || tickInStep[restart].load (relaxed) == 0)
+        {
+            for (std::uint8_t t = 0; t < numTracks; ++t)
+            {
+                nextStep[t].store (get (loopFirst[t]), relaxed);
+                tickInStep[t].store (0, relaxed);
+            }
+            restartTrack.store (none, relaxed);
+        }
+        return;
+    }
+
+    if (wasPlaying != 0)
+    {
+        for (std::uint8_t t = 0; t < numTracks; ++t)
+            if (tickInStep[t].load (relaxed) == 0 && cueWhilePlaying[t].exchange (0, std::memory_order_acq_rel) == 0)
+                nextStep[t].store (static_cast<std::uint8_t> (get (nextStep[t]) + 1), relaxed);
+        return;
+    }
+
+    if (resumeSaved.exchange (0, std::memory_order_acq_rel) != 0)
+    {
+        for (std::uint8_t t = 0; t < numTracks; ++t)
+        {
+            nextStep[t].store (savedStep[t], relaxed);
+            tickInStep[t].store (savedTick[t], relaxed);
+        }
+        return;
+    }
+
+    alignStart();
+}
+
+void startStepNotes (std::uint8_t track, std::uint8_t s)
+{
+    const auto& rec = steps[track][s];
+    for (int j = 0; j < notesPerStep; ++j)
+    {
+        const std::uint8_t note = rec.Note[j];
+        const std::uint8_t sounding = fitToScale (note);
+        stepNotes[track][j].store (note, relaxed);
+        soundingNotes[track][j].store (sounding, relaxed);
+        startNote (sounding, rec.Velocity, track);
+    }
+}
+
+void followBlock (std::uint8_t track, std::uint8_t s)
+{
+    const auto block = static_cast<std::uint8_t> (s / stepsPerBlock);
+    if (blockFollow[track].load (relaxed) == 0 || currentBlock[track] == block)
+        return;
+    currentBlock[track] = block;
+    if (track != actvTrk)
+        return;
+    stopStepPreview();
+    releaseKeyPadNotes();
+    refreshStepPads();
+    refreshTrackAndBlockPads();
+}
+
+// A step boundary of one track (every track in the first tick of a start).
+void crossBoundary (std::uint8_t track)
+{
+    const std::uint8_t s = get (nextStep[track]);
+    const StepStatus status = getStepStatus (track, s);
+    const bool muted = isMuted (track);
+
+    if (status != StepStatus::Tie || muted)
+        releaseTrackNotes (track);
+    if (status == StepStatus::On && ! muted)
+        startStepNotes (track, s);
+
+    raiseIfRegistered (playPosEventOfTrack0 << track, s);
+    followBlock (track, s);
+    if (track == actvTrk)
+    {
+        playbackStepShown();
+        sendFrame (0);
+    }
+    playStep[track].store (s, relaxed);
+}
+
+// Inside a step: the notes end once the gate time has run out.
+void checkGate (std::uint8_t track)
+{
+    const std::uint8_t s = get (playStep[track]);
+    const std::uint32_t length = getStepLength (track, s, false);
+    const std::uint32_t gateEnd = length * (steps[track][s].GateTime + 1u) / 4u;
+    if (gateEnd <= tickInStep[track].load (relaxed) && getStepStatus (track, s) != StepStatus::Tie)
+        releaseTrackNotes (track);
+}
+
+void countTick (std::uint8_t track)
+{
+    const int next = tickInStep[track].load (relaxed) + 1;
+    const int length = getStepLength (track, get (playStep[track]), false);
+    tickInStep[track].store (static_cast<std::uint16_t> (next >= length ? 0 : next), relaxed);
+}
+
+void playTracks()
+{
+    int crossed = 0;
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        if (tickInStep[t].load (relaxed) == 0 || wasPlaying == 0)
+        {
+            crossBoundary (t);
+            crossed |= 1 << t;
+        }
+        else
+        {
+            checkGate (t);
+        }
+        countTick (t);
+    }
+    if (crossed != 0)
+        raiseIfRegistered (E_PLAYPOS, crossed);
+}
+
+void stopPlayback()
+{
+    playing.store (0, std::memory_order_release);
+    raiseIfRegistered (E_PLAYBACK, 0);
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        releaseTrackNotes (t);
+    sendClockStop();
+}
+
+void setBlockFollow (int value)
+{
+    for (auto& follow : blockFollow)
+        follow.store (value, relaxed);
+}
+
+void startPlayback()
+{
+    if (editState == ShiftHeld)
+    {
+        clearPositionMarker (actvTrk);
+        restartTrack.store (actvTrk, relaxed);
+    }
+    else if (editState == StepsHeld)
+    {
+        clearPositionMarker (actvTrk);
+        cueStep (targetStep, actvTrk);
+    }
+    else if (padDown[resumePad] != 0)
+    {
+        clearPositionMarker (actvTrk);
+        resumeSaved.store (1, relaxed);
+    }
+
+    // Everything the first tick reads is in place before playing is set.
+    setBlockFollow (padDown[blockFollowPad] != 0 ? 0 : 1);
+    continuePending.store (1, relaxed);
+    startPending.store (1, relaxed);
+    playing.store (1, std::memory_order_release);
+    raiseIfRegistered (E_PLAYBACK, 1);
+}
+} // namespace
+
+void tick()
+{
+    if (playing.load (std::memory_order_acquire) != 0)
+    {
+        // A stop and a new start between two ticks is still a start.
+        if (startPending.exchange (0, relaxed) != 0)
+            wasPlaying = 0;
+        advanceOrStart();
+        for (std::uint8_t t = 0; t < numTracks; ++t)
+            normalizeNextStep (t);
+        midiClockStep();
+        playTracks();
+    }
+    wasPlaying = playing.load (relaxed);
+}
+
+void normalizeNextStep (std::uint8_t track)
+{
+    const int blocks = trackProps[track].Blocks;
+    if (blocks == 0)
+        return;
+
+    const int used = blocks * stepsPerBlock;
+    const int first = get (loopFirst[track]);
+    const int last = get (loopLast[track]);
+    // Only a boundary crossed while playing on can be a wrap of Tr1; inside
+    // a step the next step still equals the one playing.
+    const bool crossing = wasPlaying != 0 && tickInStep[track].load (relaxed) == 0;
+    bool movedOn = false;
+
+    for (int n = 0; n < used; ++n)
+    {
+        int s = get (nextStep[track]);
+        if (cueSet[track].exchange (0, std::memory_order_acq_rel) != 0)
+        {
+            s = get (nextStep[track]);
+            cueMark[track] = static_cast<std::uint8_t> (s);
+        }
+        else if (s != cueMark[track])
+        {
+            if (s == last + 1)
+            {
+                s = first;
+                nextStep[track].store (static_cast<std::uint8_t> (s), relaxed);
+            }
+            else if (s < used)
+            {
+                cueMark[track] = none;
+            }
+            else
+            {
+                s = 0;
+                nextStep[track].store (0, relaxed);
+            }
+        }
+
+        const int current = get (playStep[track]);
+        if (getStepStatus (track, static_cast<std::uint8_t> (s)) != StepStatus::Skip)
+        {
+            if (track == 0 && crossing && s <= current)
+                loopSyncPending.store (1, relaxed);
+            allSkipped[track].store (0, relaxed);
+            if (movedOn)
+                clearPositionMarker (track);
+            return;
+        }
+        if (s == current)
+        {
+            allSkipped[track].store (1, relaxed);
+            if (movedOn)
+                clearPositionMarker (track);
+            return;
+        }
+        nextStep[track].store (static_cast<std::uint8_t> (s + 1), relaxed);
+        movedOn = true;
+    }
+    clearPositionMarker (track);
+}
+
+void cueStep (std::uint8_t step, std::uint8_t track)
+{
+    if (track >= numTracks)
+        return;
+    nextStep[track].store (step, relaxed);
+    if (playing.load (relaxed) != 0)
+    {
+        cueWhilePlaying[track].store (1, relaxed);
+        if (track == 0)
+            loopSyncPending.store (1, relaxed);
+    }
+    else
+    {
+        cueWhileStopped[track].store (1, relaxed);
+    }
+    cueSet[track].store (1, std::memory_order_release);
+}
+
+void togglePlay()
+{
+    if (playing.load (relaxed) == 0)
+    {
+        startPlayback();
+        return;
+    }
+
+    if (editState == ShiftHeld)
+    {
+        if (actvTrk == 0)
+            loopSyncPending.store (1, relaxed);
+        restartTrack.store (actvTrk, std::memory_order_release);
+    }
+    else if (padDown[blockFollowPad] != 0)
+    {
+        setBlockFollow (1);
+    }
+    else
+    {
+        stopPlayback();
+    }
+}
+
+void releaseTrackNotes (std::uint8_t track)
+{
+    if (track >= numTracks)
+        return;
+    for (int j = 0; j < notesPerStep; ++j)
+    {
+        const std::uint8_t note = soundingNotes[track][j].exchange (none, relaxed);
+        startNote (note, 0, track);
+        stepNotes[track][j].store (none, relaxed);
+    }
+}
+
+void resetPlayback (int resume)
+{
+    if (playing.load (relaxed) != 0)
+        stopPlayback();
+    stopStepPreview();
+
+    if (resume != 0 && loadSequenceData())
+        renderLeds();
+    else
+        clearSequenceData();
+
+    rewindAllTracksToStepZero();
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        cueWhilePlaying[t].store (0, relaxed);
+        cueSet[t].store (0, relaxed);
+        cueWhileStopped[t].store (0, relaxed);
+        const PlayRange range = playRangeFromLoop (t);
+        loopFirst[t].store (range.first, relaxed);
+        loopLast[t].store (range.last, relaxed);
+        for (int j = 0; j < notesPerStep; ++j)
+        {
+            stepNotes[t][j].store (none, relaxed);
+            soundingNotes[t][j].store (none, relaxed);
+        }
+        allSkipped[t].store (0, relaxed);
+    }
+
+    continuePending.store (0, relaxed);
+    loopSyncPending.store (0, relaxed);
+    startPending.store (0, relaxed);
+    restartTrack.store (none, relaxed);
+    muteAll.store (0, relaxed);
+}
+
+void initialiseSequencer()
+{
+    buildPadTables();
+    clearKeyPadNotes();
+    clearPadState();
+    clearLedLayers();
+
+    playing.store (0, relaxed);
+    mode = MainMode;
+    targetStep = 0;
+    recordingStep = none;
+    clearSelection();
+    editState = Idle;
+    actvTrk = 0;
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        currentBlock[t] = 0;
+    setBlockFollow (1);
+
+    std::uint16_t base = timeBase.load (relaxed);
+    if (base == 0)
+        base = 1;
+    const std::uint16_t larger = timeBaseExport > base ? timeBaseExport : base;
+    timeBaseExport = static_cast<std::uint16_t> (base * (larger / base));
+    timeBase.store (base, relaxed);
+
+    resetPlayback (autoResume);
+
+    applyUserScaleCount();
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        buildKeyLayout (3, t);
+    fitToScaleDir.store (0, relaxed);
+    resetCommandSelection();
+
+    clearClipboards();
+    clearSnapshotStore();
+
+    normaliseFuncPads();
+
+    // A time base below 24 (only from a hand-edited settings file) would give
+    // no clock at all and a zero tick rate; one clock per tick is the floor.
+    const int perClock = timeBase.load (relaxed) / 24;
+    const auto clamped = static_cast<std::uint8_t> (perClock < 1 ? 1 : perClock);
+    ticksPerClock.store (clamped, relaxed);
+    timeBase.store (static_cast<std::uint16_t> (clamped * 24), relaxed);
+}

@@ -5,14 +5,39 @@
 #include <atomic>
 #include <cstdint>
 
-// Playback state. Values that the message thread hands to the tick (or reads
-// while the tick writes them) are atomics; the rest belongs to one thread.
+// Playback state. Values that the message thread hands to the tick, or reads
+// while the tick writes them, are atomics; the rest belongs to the tick.
 extern std::atomic<int> playing;
+extern int wasPlaying; // playing at the end of the previous tick
+extern std::atomic<std::uint8_t> playStep[numTracks];
 extern std::atomic<std::uint8_t> nextStep[numTracks];
+extern std::atomic<std::uint16_t> tickInStep[numTracks]; // 0: at a step boundary
 extern std::atomic<std::uint8_t> loopFirst[numTracks];
 extern std::atomic<std::uint8_t> loopLast[numTracks];
+extern std::atomic<std::uint8_t> restartTrack; // 255 or the track whose boundary restarts all
+extern std::atomic<int> cueSet[numTracks];
+extern std::atomic<int> cueWhilePlaying[numTracks];
+extern std::atomic<int> cueWhileStopped[numTracks];
+extern std::uint8_t cueMark[numTracks];
+extern std::uint8_t savedStep[numTracks];
+extern std::uint16_t savedTick[numTracks];
+extern std::atomic<int> resumeSaved;
+extern std::atomic<std::uint8_t> stepNotes[numTracks][notesPerStep];
+extern std::atomic<std::uint8_t> soundingNotes[numTracks][notesPerStep];
+extern std::atomic<int> allSkipped[numTracks];
+extern std::atomic<int> muteAll;
+extern std::atomic<int> blockFollow[numTracks];
+extern std::atomic<int> continuePending;
+extern std::atomic<int> loopSyncPending;
+extern std::atomic<int> startPending; // set by every start, taken by the next tick
+
+// Pads with a meaning for the transport: 39 (resume from the last start
+// position) and 47 (block follow off).
+constexpr int resumePad = 39;
+constexpr int blockFollowPad = 47;
 
 void tick();
+void normalizeNextStep (std::uint8_t track);
 void togglePlay();
 void cueStep (std::uint8_t step, std::uint8_t track);
 void releaseTrackNotes (std::uint8_t track);

@@ -1,0 +1,142 @@
+#include "PlaybackFixture.h"
+
+namespace
+{
+class MidiClockTest : public PlaybackFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackFixture::SetUp();
+        syncOn = 1;
+    }
+
+    std::vector<int> timingClockTicks() const
+    {
+        std::vector<int> out;
+        for (const auto& s : recorder.sent)
+            if (s.port == RecordingHost::Port::Clock && s.bytes == std::vector<std::uint8_t> { 0xF8 })
+                out.push_back (static_cast<int> (s.simulatedTime));
+        return out;
+    }
+};
+
+TEST_F (MidiClockTest, DefaultsGiveFortyEightClocksPerSecondFromTheFirstTick)
+{
+    togglePlay();
+    run (96); // one second at 120 bpm and time base 48
+
+    std::vector<int> expected;
+    for (int t = 0; t < 96; t += 2)
+        expected.push_back (t);
+    EXPECT_EQ (timingClockTicks(), expected);
+
+    ASSERT_GE (recorder.sent.size(), 3u);
+    EXPECT_EQ (recorder.sent[0].bytes, (std::vector<std::uint8_t> { 0xF8 }));
+    EXPECT_EQ (recorder.sent[1].bytes, (std::vector<std::uint8_t> { 0xF2, 0x00, 0x00 }));
+    EXPECT_EQ (recorder.sent[2].bytes, (std::vector<std::uint8_t> { 0xFB }));
+}
+
+TEST_F (MidiClockTest, EveryStartRestartsTheClockCountEvenWithoutATickSinceTheStop)
+{
+    togglePlay();
+    run (5);
+    togglePlay();
+    recorder.clear();
+    togglePlay();
+    run (3);
+
+    EXPECT_EQ (timingClockTicks(), (std::vector<int> { 5, 7 }));
+    const auto events = clockEvents();
+    ASSERT_FALSE (events.empty());
+    EXPECT_EQ (events.back(), (ClockMessage { 5, { 0xFB } }));
+}
+
+TEST_F (MidiClockTest, SongPositionFollowsTheCuedStepWithTheOffset)
+{
+    struct Case
+    {
+        int offset;
+        std::uint8_t cue;
+        bool cueWhilePlaying;
+        ClockMessage expected;
+    };
+    const Case cases[] {
+        { 0, 8, true, { 12, { 0xF2, 0x08, 0x00 } } },
+        { 0, 8, false, { 0, { 0xF2, 0x08, 0x00 } } },
+        { -4, 2, false, { 0, { 0xF2, 0x00, 0x00 } } }, // -2 is sent as 0
+        { 200, 0, false, { 0, { 0xF2, 0x48, 0x01 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        trackProps[0].StepTime = 4; // "1/16": one MIDI beat per step
+        stepOffset = static_cast<std::int16_t> (c.offset);
+        if (c.cueWhilePlaying)
+        {
+            togglePlay();
+            run (5);
+        }
+        cueStep (c.cue, 0);
+        if (! c.cueWhilePlaying)
+            togglePlay();
+        run (13);
+
+        std::vector<ClockMessage> positions;
+        for (const auto& m : clockEvents())
+            if (m.bytes[0] == 0xF2)
+                positions.push_back (m);
+        ASSERT_FALSE (positions.empty());
+        EXPECT_EQ (positions.back(), c.expected) << "offset " << c.offset << " cue " << int (c.cue);
+    }
+}
+
+TEST_F (MidiClockTest, PositionsOffTheBeatAreRetriedInsideLaterSteps)
+{
+    // "1/8" triplets last 16 ticks, a MIDI beat 12: only every third step
+    // starts on a beat.
+    trackProps[0].StepTime = 3;
+    trackProps[0].Tripret = 1;
+    cueStep (1, 0);
+    togglePlay();
+    run (40);
+    cueStep (4, 0);
+    run (42);
+
+    const std::vector<ClockMessage> expected {
+        { 0, { 0xFB } },                // step 1 is off the beat: Continue alone
+        { 33, { 0xF2, 0x04, 0x00 } },   // first tick inside step 3
+        { 81, { 0xF2, 0x08, 0x00 } },   // after the cue to step 4: inside step 6
+    };
+    EXPECT_EQ (clockEvents(), expected);
+}
+
+TEST_F (MidiClockTest, StopIsSentOnlyWithSyncOnAndNeverForTheScriptControlledType)
+{
+    struct Case
+    {
+        int sync;
+        int type;
+        std::vector<ClockMessage> expected;
+        std::size_t clocks;
+    };
+    const Case cases[] {
+        { 1, LaunchpadMk2, { { 0, { 0xF2, 0x00, 0x00 } }, { 0, { 0xFB } }, { 19, { 0xFC } }, { 19, { 0xFC } } }, 10 },
+        { 1, ScriptControlled, {}, 0 },
+        { 0, LaunchpadMk2, {}, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        syncOn = c.sync;
+        controllerType = c.type;
+        togglePlay();
+        run (20);
+        togglePlay();    // Stop at tick 19
+        sendClockStop(); // and again as at shut-down
+
+        EXPECT_EQ (clockEvents(), c.expected) << "sync " << c.sync << " type " << c.type;
+        EXPECT_EQ (timingClockTicks().size(), c.clocks) << "sync " << c.sync << " type " << c.type;
+    }
+}
+} // namespace
