@@ -74,12 +74,17 @@ int stepBackOverSkips (std::uint8_t track, int s)
     return s;
 }
 
+// Every track back at step 0, counted as one tick into it: the start
+// alignment of the next plain start then begins every track together at
+// step 0, tick 0. (A tick count of 0 would read as "step 0 just finished" and
+// move the shorter-stepped tracks back by the current track's step length.)
 void rewindAllTracksToStepZero()
 {
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {
         playStep[t].store (0, relaxed);
         nextStep[t].store (0, relaxed);
+        tickInStep[t].store (1, relaxed);
     }
 }
 
@@ -129,7 +134,7 @@ void alignStart()
     {
         if (cueWhileStopped[t].exchange (0, std::memory_order_acq_rel) != 0)
         {
-            tickInStep[t].store (0, relaxed);
+            tickInStep[t].store (1, relaxed);
         }
         else
         {
@@ -150,7 +155,7 @@ void advanceOrStart()
             for (std::uint8_t t = 0; t < numTracks; ++t)
             {
                 nextStep[t].store (get (loopFirst[t]), relaxed);
-                tickInStep[t].store (0, relaxed);
+                tickInStep[t].store (1, relaxed);
             }
             restartTrack.store (none, relaxed);
         }

@@ -53,7 +53,6 @@ protected:
         for (std::uint8_t t = 0; t < numTracks; ++t)
         {
             routing[t] = 1;
-            tickInStep[t] = 0;
             cueMark[t] = none;
             blockFollow[t] = 1;
         }

@@ -91,11 +91,11 @@ TEST_F (PlaybackTest, TrackWithEveryStepSkippedStaysSilentWhileTheOthersPlay)
 
 TEST_F (PlaybackTest, PlainRestartKeepsThePhaseOfTheTracksFromTheCurrentTracksStep)
 {
-    // Tr1 "1/4", Tr2 "1/8", stopped after 80 ticks. With Tr1 current the
-    // first start put Tr2 on step 31 (it had "just finished" step 0, like
-    // Tr1), so at the stop Tr1 is 32 ticks into step 1 and Tr2 8 ticks into
-    // step 2; with Tr2 current, Tr1 began 24 ticks into step 0 and both are
-    // 8 ticks into a step (Tr1 step 2, Tr2 step 3).
+    // Tr1 "1/4", Tr2 "1/8", both started at step 0 and stopped after 80
+    // ticks: Tr1 is 32 ticks into step 1, Tr2 8 ticks into step 3. With Tr1
+    // current, Tr1 restarts step 1 and Tr2 moves back as far (to the start
+    // of step 2); with Tr2 current, Tr2 restarts step 3 and Tr1 moves back 8
+    // ticks, to tick 24 of step 1.
     struct Case
     {
         std::uint8_t current;
@@ -103,8 +103,8 @@ TEST_F (PlaybackTest, PlainRestartKeepsThePhaseOfTheTracksFromTheCurrentTracksSt
         int nextOn0, nextOn1; // ticks after the restart
     };
     const Case cases[] {
-        { 0, 1, 0, 1, 0, 48, 24 },
-        { 1, 2, 0, 3, 0, 48, 24 },
+        { 0, 1, 0, 2, 0, 48, 24 },
+        { 1, 1, 24, 3, 0, 24, 24 },
     };
     for (const auto& c : cases)
     {
@@ -135,12 +135,37 @@ TEST_F (PlaybackTest, PlainRestartKeepsThePhaseOfTheTracksFromTheCurrentTracksSt
     }
 }
 
+TEST_F (PlaybackTest, FirstStartAfterAResetBeginsEveryTrackAtStepZero)
+{
+    // Whatever track is current and however long its steps, a start right
+    // after a reset plays step 0 of every track in the first tick.
+    for (std::uint8_t current = 0; current < numTracks; ++current)
+    {
+        SetUp();
+        fillTrack (0, 2);
+        fillTrack (1, 4);
+        fillTrack (2, 3);
+        trackProps[2].Tripret = 1;
+        fillTrack (3, 5);
+        actvTrk = current;
+        recorder.registeredEvents = E_PLAYPOS1 | E_PLAYPOS2 | E_PLAYPOS3 | E_PLAYPOS4;
+        togglePlay();
+        run (48);
+
+        EXPECT_EQ (stepsPlayed (0), (std::vector<int> { 0 })) << "current Tr" << current + 1;
+        EXPECT_EQ (stepsPlayed (1), (std::vector<int> { 0, 1, 2, 3 })) << "current Tr" << current + 1;
+        EXPECT_EQ (stepsPlayed (2), (std::vector<int> { 0, 1, 2 })) << "current Tr" << current + 1;
+        EXPECT_EQ (stepsPlayed (3).size(), 8u) << "current Tr" << current + 1;
+        EXPECT_EQ (noteOnTicks (3).front(), 0) << "current Tr" << current + 1;
+    }
+}
+
 TEST_F (PlaybackTest, RestartMovesBackAroundAWrappingLoop)
 {
-    // Tr2 "1/16" loops 28..3 beside Tr1, "1/1" and current. Each start moves
-    // Tr2 back 191 and 179 ticks through the loop (over the end of the track
-    // from 0 to 31, and from 28 to 3); both starts must land on the same
-    // phase of Tr2 against Tr1's step.
+    // Tr2 "1/16" loops 28..3 beside Tr1, "1/1" and current. The first start
+    // begins both at step 0; the restart after 180 ticks moves Tr2 back 179
+    // ticks through the loop (from 28 to 3, and over the end of the track
+    // from 0 to 31) and must land on the same phase of Tr2 against Tr1's step.
     trackProps[0].StepTime = 0;
     fillTrack (1, 4);
     setLoop (1, 28, 3);
@@ -153,11 +178,11 @@ TEST_F (PlaybackTest, RestartMovesBackAroundAWrappingLoop)
     togglePlay();
     run (1);
 
-    EXPECT_EQ (firstStart, std::make_pair (std::uint8_t { 1 }, std::uint16_t { 0 }));
-    EXPECT_EQ (stepsPlayed (1), (std::vector<int> { 1, 2, 3, 28, 29, 30, 31, 0, 1, 2, 3, 28, 29, 30, 31, 1 }));
+    EXPECT_EQ (firstStart, std::make_pair (std::uint8_t { 0 }, std::uint16_t { 0 }));
+    EXPECT_EQ (stepsPlayed (1), (std::vector<int> { 0, 1, 2, 3, 28, 29, 30, 31, 0, 1, 2, 3, 28, 29, 30, 0 }));
     EXPECT_EQ (savedStep[0], 0);
     EXPECT_EQ (savedTick[0], 0);
-    EXPECT_EQ (savedStep[1], 1);
+    EXPECT_EQ (savedStep[1], 0);
     EXPECT_EQ (savedTick[1], 0);
 }
 
@@ -193,9 +218,9 @@ TEST_F (PlaybackTest, ShiftPlayRestartsEveryTrackAtTheCurrentTracksNextBoundary)
 
     EXPECT_EQ (playing.load(), 1);
     EXPECT_EQ (stepsPlayed (0), (std::vector<int> { 0, 0 }));
-    // Tr2 (started on step 29 to keep its phase with Tr1) repeats step 31 at
-    // tick 36 while the restart waits for Tr1's boundary at tick 48.
-    EXPECT_EQ (stepsPlayed (1), (std::vector<int> { 29, 30, 31, 31, 0, 1 }));
+    // Tr2 repeats step 2 at tick 36 while the restart waits for Tr1's
+    // boundary at tick 48.
+    EXPECT_EQ (stepsPlayed (1), (std::vector<int> { 0, 1, 2, 2, 0, 1 }));
     const std::vector<ClockMessage> expected {
         { 0, { 0xF2, 0x00, 0x00 } }, { 0, { 0xFB } }, { 48, { 0xF2, 0x00, 0x00 } },
     };
@@ -289,9 +314,8 @@ TEST_F (PlaybackTest, MutingSilencesEachTrackAtItsOwnNextBoundary)
         run (45);
 
         EXPECT_EQ (notes (0), (std::vector<Note> { { 0, 0, 60, 95 }, { 48, 0, 60, 0 }, { 144, 0, 63, 95 } })) << c.name;
-        // Tr2 starts on step 31 (note 67) to keep its phase with Tr1.
-        EXPECT_EQ (notes (1), (std::vector<Note> { { 0, 1, 67, 95 }, { 24, 1, 67, 0 }, { 120, 1, 64, 95 },
-                                                  { 144, 1, 64, 0 }, { 144, 1, 65, 95 } })) << c.name;
+        EXPECT_EQ (notes (1), (std::vector<Note> { { 0, 1, 60, 95 }, { 24, 1, 60, 0 }, { 120, 1, 65, 95 },
+                                                  { 144, 1, 65, 0 }, { 144, 1, 66, 95 } })) << c.name;
     }
 }
 
@@ -305,9 +329,9 @@ TEST_F (PlaybackTest, StopEndsSoundingNotesAndKeepsThePositions)
     togglePlay();
 
     EXPECT_EQ (playing.load(), 0);
-    EXPECT_EQ (notes(), (std::vector<Note> { { 29, 0, 60, 0 }, { 29, 1, 70, 0 } }));
+    EXPECT_EQ (notes(), (std::vector<Note> { { 29, 0, 60, 0 }, { 29, 1, 71, 0 } }));
     EXPECT_EQ (playStep[0].load(), 0);
-    EXPECT_EQ (playStep[1].load(), 0);
+    EXPECT_EQ (playStep[1].load(), 1);
     EXPECT_EQ (tickInStep[0].load(), 30);
     run (20);
     EXPECT_EQ (notes().size(), 2u); // a stopped tick sends nothing
@@ -326,11 +350,11 @@ TEST_F (PlaybackTest, ScriptEventsReportTransportAndTheTracksStartingASteps)
 
     const std::vector<std::pair<std::uint32_t, int>> expected {
         { E_PLAYBACK, 1 },
-        { E_PLAYPOS3, 29 }, { E_PLAYPOS, 0xF }, // tick 0: every track
-        { E_PLAYPOS3, 30 }, { E_PLAYPOS, 0x4 }, // tick 12
-        { E_PLAYPOS3, 31 }, { E_PLAYPOS, 0x6 }, // tick 24
-        { E_PLAYPOS3, 0 }, { E_PLAYPOS, 0x4 },  // tick 36
-        { E_PLAYPOS3, 1 }, { E_PLAYPOS, 0xF },  // tick 48
+        { E_PLAYPOS3, 0 }, { E_PLAYPOS, 0xF }, // tick 0: every track
+        { E_PLAYPOS3, 1 }, { E_PLAYPOS, 0x4 }, // tick 12
+        { E_PLAYPOS3, 2 }, { E_PLAYPOS, 0x6 }, // tick 24
+        { E_PLAYPOS3, 3 }, { E_PLAYPOS, 0x4 }, // tick 36
+        { E_PLAYPOS3, 4 }, { E_PLAYPOS, 0xF }, // tick 48
         { E_PLAYBACK, 0 },
     };
     EXPECT_EQ (recorder.scriptEvents, expected);
