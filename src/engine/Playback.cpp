@@ -134,7 +134,7 @@ void alignStart()
     {
         if (cueWhileStopped[t].exchange (0, std::memory_order_acq_rel) != 0)
         {
-            tickInStep[t].store (1, relaxed);
+            tickInStep[t].store (0, relaxed);
         }
         else
         {
@@ -155,7 +155,7 @@ void advanceOrStart()
             for (std::uint8_t t = 0; t < numTracks; ++t)
             {
                 nextStep[t].store (get (loopFirst[t]), relaxed);
-                tickInStep[t].store (1, relaxed);
+                tickInStep[t].store (0, relaxed);
             }
             restartTrack.store (none, relaxed);
         }
