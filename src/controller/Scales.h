@@ -13,12 +13,13 @@ constexpr int numUserScales = 10;
 constexpr int userScaleBufferType = 25;
 constexpr int pitchClasses = 12;
 
-extern int scale;
-extern std::uint8_t root;
+// Scale, root and the user scales are read by the tick when it fits notes.
+extern std::atomic<int> scale;
+extern std::atomic<std::uint8_t> root;
 extern int availableScales;
 extern std::uint8_t userScaleCount;
-extern std::uint16_t userScaleTones[numUserScales];
-extern int scaleBuffer[pitchClasses];
+extern std::atomic<std::uint16_t> userScaleTones[numUserScales];
+extern std::atomic<int> scaleBuffer[pitchClasses];
 extern int scaleBeforeBuffer;
 extern std::uint8_t totalTransposeScope;
 extern std::uint8_t fitScope;

@@ -128,7 +128,8 @@ void alignStart()
         tickInStep[t].store (static_cast<std::uint16_t> (ticks > 0 ? ticks - 1 : 0), relaxed);
     }
 
-    const int rewind = tickInStep[actvTrk < numTracks ? actvTrk : 0].load (relaxed);
+    const std::uint8_t current = actvTrk.load (relaxed);
+    const int rewind = tickInStep[current < numTracks ? current : 0].load (relaxed);
 
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {

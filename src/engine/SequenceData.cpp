@@ -26,8 +26,8 @@ int autoResume = 1;
 int stepPreviewOnPlayback = 0;
 std::atomic<int> routing[numTracks] {};
 
-std::uint8_t actvTrk = 0;
-std::uint8_t currentBlock[numTracks] {};
+std::atomic<std::uint8_t> actvTrk { 0 };
+std::atomic<std::uint8_t> currentBlock[numTracks] {};
 std::uint8_t targetStep = 0;
 std::uint8_t previewStep = none;
 

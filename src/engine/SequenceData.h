@@ -76,8 +76,10 @@ extern int stepPreviewOnPlayback;
 extern std::atomic<int> routing[numTracks];
 
 // Shared working state of the editors.
-extern std::uint8_t actvTrk;
-extern std::uint8_t currentBlock[numTracks];
+// The tick reads the current track and moves the current blocks, so both
+// are atomics.
+extern std::atomic<std::uint8_t> actvTrk;
+extern std::atomic<std::uint8_t> currentBlock[numTracks];
 extern std::uint8_t targetStep;
 extern std::uint8_t previewStep;
 

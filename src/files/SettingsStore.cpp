@@ -145,7 +145,7 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
                        {
                            if (scale == userScaleBufferType)
                                scale = scaleBeforeBuffer;
-                           return scale;
+                           return scale.load();
                        },
                        [] (int v) { scale = ((availableScales >> v) & 1) != 0 ? v : 0; } });
 

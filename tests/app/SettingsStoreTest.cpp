@@ -80,7 +80,7 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
     auto spoilOffset = [] { stepOffset = 55; };
     auto readOffset = [] { return static_cast<int> (stepOffset.load()); };
     auto spoilScale = [] { scale = 9; };
-    auto readScale = [] { return scale; };
+    auto readScale = [] { return scale.load(); };
     auto spoilInfo = [] { controllerScreenInfo = false; };
     auto readInfo = [] { return controllerScreenInfo ? 1 : 0; };
     auto spoilTones = [] { userScaleTones[3] = 7; };

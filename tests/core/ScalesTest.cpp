@@ -45,7 +45,7 @@ TEST_F (ScalesTest, FitToScaleMovesOutOfScaleNotesInTheDirectionSet)
 
 TEST_F (ScalesTest, MembershipReadsPresetsUserScalesAndTheBuffer)
 {
-    const auto savedTones = userScaleTones[2];
+    const std::uint16_t savedTones = userScaleTones[2];
     userScaleTones[2] = 0b000010010001; // 0 4 7
     scaleBuffer[5] = 1;
 
