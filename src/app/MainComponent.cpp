@@ -43,6 +43,7 @@ MainComponent* MainComponent::getInstance()
 MainComponent::MainComponent()
 {
     setHost (&appHost);
+    midiDev = std::make_unique<MidiDev> (createPlatformMidiBackend());
 
     startTime = hiResSeconds();
     instance.store (this, std::memory_order_release);
@@ -85,6 +86,7 @@ MainComponent::~MainComponent()
     clearController();
     panic();
 
+    midiDev.reset();
     coreReady.store (0, std::memory_order_release);
     instance.store (nullptr, std::memory_order_release);
     setHost (nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "midi/MidiDev.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +25,9 @@ public:
 
     // Redraws the on-screen controller when its window is open; any thread.
     void refreshControllerScreen();
+
+    // The MIDI device manager; null only outside its lifetime.
+    MidiDev* getMidiDev() { return midiDev.get(); }
 
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
@@ -50,6 +54,7 @@ private:
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
 
     AppHost appHost { *this };
+    std::unique_ptr<MidiDev> midiDev;
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;

@@ -6,3 +6,4 @@ std::atomic<int> controllerType { LaunchpadMk1 };
 // their final names and signatures and do nothing.
 void buildColourCodes() {}
 void clearController() {}
+void initialiseController() {}

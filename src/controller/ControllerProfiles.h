@@ -21,3 +21,6 @@ extern std::atomic<int> controllerType;
 // controller clean at shut-down.
 void buildColourCodes();
 void clearController();
+
+// Sends the set-up messages of the current type to the controller output.
+void initialiseController();

@@ -4,3 +4,4 @@
 // final names and signatures and do nothing.
 void blinkPass() {}
 void overlayCountdownPass() {}
+void requestFullLedRefresh() {}

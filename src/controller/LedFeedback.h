@@ -4,3 +4,7 @@
 // by the user-interface pass every 100 ms.
 void blinkPass();
 void overlayCountdownPass();
+
+// Forgets the colours last sent to the pads and has the next frame sent
+// whole; used when the controller output is (re)opened.
+void requestFullLedRefresh();

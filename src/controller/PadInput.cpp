@@ -10,3 +10,4 @@ std::atomic<int> quitRequest { 0 };
 // names and signatures and do nothing.
 void clearSelection() {}
 void heldPadPass() {}
+void handleMidiInput (const MidiInputMessage*, int, MidiInputSource) {}
