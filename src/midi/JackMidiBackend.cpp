@@ -105,7 +105,13 @@ struct JackMidiBackend::Session
         jack_on_shutdown (client, shutdown, this);
     }
 
-    ~Session() { jack_client_close (client); }
+    // A client whose server has gone is left open: libjack crashes when
+    // such a client is closed, and the little it holds is not worth that.
+    ~Session()
+    {
+        if (alive.load())
+            jack_client_close (client);
+    }
 
     static int process (jack_nframes_t frames, void* arg)
     {

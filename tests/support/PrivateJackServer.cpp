@@ -1,18 +1,15 @@
 #include "PrivateJackServer.h"
 
+#include "ChildProcess.h"
+
 #include <jack/jack.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
+#include <thread>
 
 namespace
 {
@@ -56,22 +53,10 @@ bool PrivateJackServer::start()
     setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
     environmentSet = true;
 
-    const auto rate = std::to_string (sampleRate);
-    const auto period = std::to_string (periodFrames);
-    const char* args[] = { "jackd", "-n", serverName.c_str(), "-d", "dummy",
-                           "-r", rate.c_str(), "-p", period.c_str(), nullptr };
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int result = posix_spawnp (&pid, "jackd", &actions, nullptr, const_cast<char**> (args), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (result != 0)
-    {
-        pid = -1;
+    pid = startChildProcess ({ "jackd", "-n", serverName, "-d", "dummy", "-r", std::to_string (sampleRate),
+                               "-p", std::to_string (periodFrames) });
+    if (pid < 0)
         return false;
-    }
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
@@ -91,19 +76,8 @@ bool PrivateJackServer::start()
 
 void PrivateJackServer::stop()
 {
-    if (pid > 0)
-    {
-        kill (pid, SIGTERM);
-        int status = 0;
-        for (int attempt = 0; attempt < 100 && waitpid (pid, &status, WNOHANG) == 0; ++attempt)
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        if (waitpid (pid, &status, WNOHANG) == 0)
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-        }
-        pid = -1;
-    }
+    stopChildProcess (pid);
+    pid = -1;
     if (! environmentSet)
         return;
     if (hadPreviousServer)
