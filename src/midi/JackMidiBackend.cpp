@@ -20,6 +20,7 @@ namespace
 constexpr std::size_t ringBytes = 1 << 16;
 constexpr int maxPortsPerDirection = 8;
 constexpr int detachTimeoutMs = 500;
+constexpr int drainTimeoutMs = 500;
 
 double hiResSeconds()
 {
@@ -214,6 +215,15 @@ public:
 
     ~JackOutputPort() override
     {
+        // What was sent last (the silence before a close, the panic at
+        // shut-down) still goes out before the port does.
+        for (int waited = 0; waited < drainTimeoutMs && session->alive.load() && state->ring.readable() > 0; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        // Disconnected while the process callback still clears its buffer
+        // every cycle: a buffer left as it was would be read again and again.
+        if (session->alive.load())
+            jack_port_disconnect (session->client, state->port);
+
         if (! session->detach (session->outputs, state.get()))
         {
             static_cast<void> (state.release()); // a stalled cycle may still hold it

@@ -2,6 +2,17 @@
 
 namespace
 {
+// On Linux the devices are those of the ALSA sequencer; without it (no sound
+// support at all) asking for them would only make ALSA complain on every poll.
+bool systemMidiPresent()
+{
+   #if JUCE_LINUX
+    return juce::File ("/dev/snd/seq").exists();
+   #else
+    return true;
+   #endif
+}
+
 class SystemInputPort final : public MidiInputPort, private juce::MidiInputCallback
 {
 public:
@@ -37,6 +48,8 @@ private:
 
 juce::Array<juce::MidiDeviceInfo> SystemMidiBackend::getAvailableDevices (MidiDirection direction)
 {
+    if (! systemMidiPresent())
+        return {};
     return direction == MidiDirection::input ? juce::MidiInput::getAvailableDevices()
                                              : juce::MidiOutput::getAvailableDevices();
 }

@@ -203,6 +203,20 @@ TEST_F (JackMidiTest, AJackPeerReceivesExactlyWhatWasSentToTheInstrument)
     EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= expected.size(); }, 5s));
     std::this_thread::sleep_for (100ms); // nothing more may arrive
     EXPECT_EQ (dump.received(), expected);
+
+    // The silence sent just before the port closes still reaches the peer.
+    auto& box = dev->getComboBox (MidiPortRole::InstrumentOut);
+    box.setSelectedId (box.getItemId (box.getNumItems() - 1), juce::sendNotificationAsync);
+    pumpMessages();
+    ASSERT_EQ (dev->getPortIndex (MidiPortRole::InstrumentOut), -1);
+    for (std::uint8_t ch = 0; ch < 16; ++ch)
+    {
+        expected.push_back ({ static_cast<std::uint8_t> (0xB0 | ch), 120, 0 });
+        expected.push_back ({ static_cast<std::uint8_t> (0xB0 | ch), 123, 0 });
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= expected.size(); }, 5s));
+    std::this_thread::sleep_for (100ms); // nothing more may arrive
+    EXPECT_EQ (dump.received(), expected);
     dev.reset();
 }
 
