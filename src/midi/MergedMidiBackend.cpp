@@ -26,9 +26,10 @@ juce::Array<juce::MidiDeviceInfo> MergedMidiBackend::getAvailableDevices (MidiDi
 MidiBackend* MergedMidiBackend::untag (const juce::MidiDeviceInfo& device, juce::MidiDeviceInfo& untagged) const
 {
     const int separator = device.identifier.indexOfChar (tagSeparator);
-    if (separator <= 0)
+    const auto tag = device.identifier.substring (0, separator);
+    if (separator <= 0 || ! tag.containsOnly ("0123456789"))
         return nullptr;
-    const auto index = static_cast<size_t> (device.identifier.substring (0, separator).getIntValue());
+    const auto index = static_cast<size_t> (tag.getIntValue());
     if (index >= backends.size())
         return nullptr;
     untagged = { device.name, device.identifier.substring (separator + 1) };

@@ -102,13 +102,15 @@ MidiDev::MidiDev (std::unique_ptr<MidiBackend> b) : backend (std::move (b))
 MidiDev::~MidiDev()
 {
     stopTimer();
-    cancelPendingUpdate();
     for (auto& sel : selectors)
         sel.comboBox.onChange = nullptr;
-
-    const juce::ScopedLock sl (sendLock);
-    inputEntries.clear();
-    outputEntries.clear();
+    {
+        const juce::ScopedLock sl (sendLock);
+        inputEntries.clear();
+        outputEntries.clear();
+    }
+    // Only now can no input thread queue anything more.
+    cancelPendingUpdate();
 }
 
 void MidiDev::timerCallback()
