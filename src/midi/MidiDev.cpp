@@ -7,10 +7,19 @@
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 
+#include <span>
+
 namespace
 {
 constexpr std::array<MidiPortRole, 2> inputRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn };
 constexpr std::array<MidiPortRole, 3> outputRoles { MidiPortRole::ControllerOut, MidiPortRole::InstrumentOut, MidiPortRole::SyncOut };
+
+std::span<const MidiPortRole> rolesOf (MidiDirection direction)
+{
+    if (direction == MidiDirection::input)
+        return inputRoles;
+    return outputRoles;
+}
 
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
@@ -136,6 +145,8 @@ void MidiDev::rescanDevices (MidiDirection direction)
     if (! deviceListDiffers (list, devices))
         return;
 
+    // The vanished entries leave with the old list, when the new one
+    // replaces it; until then every index still names its own entry.
     dropVanishedDevices (direction, devices);
 
     EntryList newList;
@@ -147,18 +158,29 @@ void MidiDev::rescanDevices (MidiDirection direction)
                 reused = entry;
         newList.add (reused != nullptr ? reused : MidiDeviceListEntry::Ptr (new MidiDeviceListEntry (device)));
     }
+    const juce::ScopedLock selectorsLocked (selectorLock);
     {
-        const juce::ScopedLock sl (sendLock);
+        // Each role's index moves with its device in the same step as the
+        // list, so that no send reaches the device that took its old place.
+        const juce::ScopedLock sendsLocked (sendLock);
         list.swapWith (newList);
+        for (auto role : rolesOf (direction))
+            followDevice (selector (role), list);
     }
+    for (auto role : rolesOf (direction))
+        rebuildSelector (selector (role), list);
+}
 
-    const juce::ScopedLock sl (selectorLock);
-    if (direction == MidiDirection::input)
-        for (auto role : inputRoles)
-            rebuildSelector (selector (role), list);
-    else
-        for (auto role : outputRoles)
-            rebuildSelector (selector (role), list);
+void MidiDev::followDevice (MidiPortSelector& sel, const EntryList& list)
+{
+    int found = -1;
+    for (int j = 0; j < list.size() && found < 0; ++j)
+        if (list.getUnchecked (j)->info.name == sel.portName)
+            found = j;
+
+    if (found < 0 || sel.portName.isEmpty())
+        sel.portName.clear();
+    sel.portIndex = sel.portName.isEmpty() ? -1 : found;
 }
 
 void MidiDev::dropVanishedDevices (MidiDirection direction, const juce::Array<juce::MidiDeviceInfo>& devices)
@@ -169,33 +191,13 @@ void MidiDev::dropVanishedDevices (MidiDirection direction, const juce::Array<ju
         const auto& info = list.getUnchecked (i)->info;
         const bool present = std::any_of (devices.begin(), devices.end(),
                                           [&] (const juce::MidiDeviceInfo& d) { return sameDevice (d, info); });
-        if (present)
-            continue;
-        closePort (direction, i);
-        const juce::ScopedLock sl (sendLock);
-        list.remove (i);
+        if (! present)
+            closePort (direction, i);
     }
 }
 
 void MidiDev::rebuildSelector (MidiPortSelector& sel, const EntryList& list)
 {
-    int found = -1;
-    for (int j = 0; j < list.size() && found < 0; ++j)
-        if (list.getUnchecked (j)->info.name == sel.portName)
-            found = j;
-
-    // The index follows its device at once, so that no send reaches the
-    // device that has taken the old position in the meantime.
-    if (found < 0 || sel.portName.isEmpty())
-    {
-        sel.portName.clear();
-        sel.portIndex = -1;
-    }
-    else
-    {
-        sel.portIndex = found;
-    }
-
     sel.comboBox.clear (juce::sendNotificationAsync);
     sel.itemNames.clear();
     for (int j = 0; j < list.size(); ++j)

@@ -89,6 +89,7 @@ private:
 
     void rescanDevices (MidiDirection direction);
     void dropVanishedDevices (MidiDirection direction, const juce::Array<juce::MidiDeviceInfo>& devices);
+    void followDevice (MidiPortSelector& sel, const EntryList& list);
     void rebuildSelector (MidiPortSelector& sel, const EntryList& list);
     void onSelectorChange (MidiPortRole role, MidiDirection direction);
     void afterOpen (MidiPortRole role);
