@@ -349,10 +349,20 @@ bool JackMidiBackend::connectToServer()
     if (session != nullptr)
         return true;
 
+    // A failed attempt costs a few milliseconds of the message thread: one
+    // per poll (which lists both directions) is enough.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastFailedAttempt != 0 && now - lastFailedAttempt < retryIntervalMs)
+        return false;
+
     jack_status_t status {};
     auto* client = jack_client_open (clientName.toRawUTF8(), JackNoStartServer, &status);
     if (client == nullptr)
+    {
+        lastFailedAttempt = std::max (now, 1u);
         return false;
+    }
+    lastFailedAttempt = 0;
     auto s = std::make_shared<Session> (client);
     if (jack_activate (client) != 0)
         return false;

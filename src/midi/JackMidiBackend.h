@@ -36,6 +36,9 @@ public:
 private:
     bool connectToServer();
 
+    static constexpr juce::uint32 retryIntervalMs = 250;
+
     juce::String clientName;
     std::shared_ptr<Session> session;
+    juce::uint32 lastFailedAttempt = 0; // millisecond counter, 0 for none
 };
