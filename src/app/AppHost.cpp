@@ -5,13 +5,41 @@
 
 AppHost::AppHost (MainComponent& o) : owner (o) {}
 
-// MIDI ports, sound sources and scripts are reached through the objects
-// that their own issues add to the main component; until they land these
-// keep their final signatures and send nothing.
-void AppHost::sendToController (const OutMessage&) {}
-bool AppHost::sendToInstrument (const OutMessage&) { return false; }
-void AppHost::sendClock (const OutMessage&) {}
-void AppHost::silenceInstrumentOut() {}
+namespace
+{
+juce::MidiMessage toMidiMessage (const OutMessage& m)
+{
+    return { m.data(), static_cast<int> (m.length()) };
+}
+} // namespace
+
+void AppHost::sendToController (const OutMessage& m)
+{
+    if (auto* dev = owner.getMidiDev(); dev != nullptr && m.length() > 0)
+        dev->sendToController (toMidiMessage (m), m.time);
+}
+
+bool AppHost::sendToInstrument (const OutMessage& m)
+{
+    auto* dev = owner.getMidiDev();
+    return dev != nullptr && m.length() > 0 && dev->sendToInstrument (toMidiMessage (m), m.time);
+}
+
+void AppHost::sendClock (const OutMessage& m)
+{
+    if (auto* dev = owner.getMidiDev(); dev != nullptr && m.length() > 0)
+        dev->sendClock (toMidiMessage (m), m.time);
+}
+
+void AppHost::silenceInstrumentOut()
+{
+    if (auto* dev = owner.getMidiDev())
+        dev->silenceInstrumentOut();
+}
+
+// Sound sources and scripts are reached through the objects that their own
+// issues add to the main component; until they land these keep their final
+// signatures and send nothing.
 void AppHost::sendToTestSound (const OutMessage&) {}
 bool AppHost::isPluginLoaded (int) { return false; }
 void AppHost::sendToPlugin (int, const OutMessage&) {}

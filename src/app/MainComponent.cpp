@@ -43,6 +43,7 @@ MainComponent* MainComponent::getInstance()
 MainComponent::MainComponent()
 {
     setHost (&appHost);
+    midiDev = std::make_unique<MidiDev> (createPlatformMidiBackend());
     settingsStore = std::make_unique<SettingsStore>();
 
     startTime = hiResSeconds();
@@ -87,6 +88,7 @@ MainComponent::~MainComponent()
     panic();
 
     settingsStore.reset();
+    midiDev.reset();
 
     coreReady.store (0, std::memory_order_release);
     instance.store (nullptr, std::memory_order_release);

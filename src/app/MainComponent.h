@@ -2,6 +2,7 @@
 
 #include "app/AppHost.h"
 #include "files/SettingsStore.h"
+#include "midi/MidiDev.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,9 @@ public:
 
     // Redraws the on-screen controller when its window is open; any thread.
     void refreshControllerScreen();
+
+    // The MIDI device manager; null only outside its lifetime.
+    MidiDev* getMidiDev() { return midiDev.get(); }
 
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
@@ -51,6 +55,7 @@ private:
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
 
     AppHost appHost { *this };
+    std::unique_ptr<MidiDev> midiDev;
     std::unique_ptr<SettingsStore> settingsStore;
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;

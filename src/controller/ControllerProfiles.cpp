@@ -18,3 +18,4 @@ std::uint8_t generalControllerIntervalRT = 1;
 void buildColourCodes() {}
 void buildPadTables() {}
 void clearController() {}
+void initialiseController() {}

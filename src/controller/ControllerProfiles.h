@@ -44,3 +44,6 @@ void buildColourCodes();
 // The input map and pad tables of the current controller type.
 void buildPadTables();
 void clearController();
+
+// Sends the set-up messages of the current type to the controller output.
+void initialiseController();

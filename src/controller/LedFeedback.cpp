@@ -11,3 +11,4 @@ void playbackStepShown() {}
 void clearPositionMarker (std::uint8_t) {}
 void refreshStepPads() {}
 void refreshTrackAndBlockPads() {}
+void requestFullLedRefresh() {}

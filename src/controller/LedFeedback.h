@@ -25,3 +25,6 @@ void clearPositionMarker (std::uint8_t track);
 // Refreshes the step pads, and the track and block pads, of the current track.
 void refreshStepPads();
 void refreshTrackAndBlockPads();
+// Forgets the colours last sent to the pads and has the next frame sent
+// whole; used when the controller output is (re)opened.
+void requestFullLedRefresh();

@@ -15,3 +15,4 @@ void clearPadState() {}
 void clearSnapshotStore() {}
 void normaliseFuncPads() {}
 void heldPadPass() {}
+void handleMidiInput (const MidiInputMessage*, int, MidiInputSource) {}

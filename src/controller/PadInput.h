@@ -40,3 +40,16 @@ void normaliseFuncPads();
 
 // The held-pad pass of the user-interface timer, producing Hold events.
 void heldPadPass();
+
+// Which input role delivered a batch of incoming MIDI.
+enum class MidiInputSource { Controller, Keyboard };
+
+// One incoming message: its raw bytes.
+struct MidiInputMessage
+{
+    const std::uint8_t* data;
+    int size;
+};
+
+// Decodes a batch of incoming messages, in arrival order, on the message thread.
+void handleMidiInput (const MidiInputMessage* messages, int count, MidiInputSource source);

@@ -11,3 +11,8 @@ constexpr int numMidiPortRoles = 5;
 
 // The device name chosen for each role, stored in the settings; empty for none.
 extern std::array<juce::String, numMidiPortRoles> midiPortDeviceNames;
+
+// The name of each role as the user sees it; also the settings key of its device.
+inline constexpr std::array<const char*, numMidiPortRoles> midiPortRoleNames {
+    "Controller MIDI In", "External Keyboard MIDI In", "Controller MIDI Out", "Instrument MIDI Out", "Sync MIDI Out"
+};

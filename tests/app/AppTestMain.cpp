@@ -1,9 +1,9 @@
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
-// The app tests run with the framework initialised on this thread, which is
-// then the message thread.
+// Runs the application tests with JUCE initialised on this thread, which
+// thereby is the message thread.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -26,6 +26,7 @@ e2e_start_xvfb() {
 
 e2e_cleanup() {
   [ -n "${E2E_APP_PID:-}" ] && kill -9 "$E2E_APP_PID" 2>/dev/null || true
+  [ -n "${E2E_JACK_PID:-}" ] && kill "$E2E_JACK_PID" 2>/dev/null || true
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
   return 0
@@ -61,4 +62,29 @@ e2e_wait_exit() {
     sleep 0.1
   done
   return 1
+}
+
+# Starts a private dummy JACK server (48000 Hz, 256-frame periods) for this
+# test and exports JACK_DEFAULT_SERVER naming it; e2e_cleanup stops it. The
+# server inherits no open file of the test but its standard ones (a build
+# lock held by the caller stays with the caller).
+e2e_start_jack() {
+  export JACK_DEFAULT_SERVER="velka-e2e-$$-${RANDOM}"
+  (
+    for fd in /proc/"$BASHPID"/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] && eval "exec ${fd}>&-"
+    done
+    exec jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1
+  ) &
+  E2E_JACK_PID=$!
+  local i
+  for i in $(seq 1 50); do
+    if jack_lsp >/dev/null 2>&1; then
+      return 0
+    fi
+    kill -0 "$E2E_JACK_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  e2e_fail "the dummy JACK server did not start"
 }

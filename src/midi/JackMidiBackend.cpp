@@ -1,0 +1,424 @@
+#include "midi/JackMidiBackend.h"
+
+#if VELKA_HAS_JACK
+
+#include "midi/ByteRing.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <semaphore.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+namespace
+{
+constexpr std::size_t ringBytes = 1 << 16;
+constexpr int maxPortsPerDirection = 8;
+constexpr int detachTimeoutMs = 500;
+constexpr int drainTimeoutMs = 500;
+
+double hiResSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+void ignoreJackMessage (const char*) {}
+
+// What travels before each outgoing message in its ring.
+struct OutHeader
+{
+    jack_time_t due;
+    std::uint32_t size;
+};
+
+struct OutputState
+{
+    jack_port_t* port = nullptr;
+    ByteRing ring { ringBytes };
+};
+
+struct InputState
+{
+    jack_port_t* port = nullptr;
+    ByteRing ring { ringBytes };
+    sem_t wake {};
+};
+
+void writeDueEvents (OutputState& out, jack_client_t* client, jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer (out.port, frames);
+    jack_midi_clear_buffer (buffer);
+    const jack_nframes_t cycleStart = jack_last_frame_time (client);
+    jack_nframes_t lastOffset = 0;
+
+    OutHeader header {};
+    while (out.ring.peek (&header, sizeof header) && out.ring.readable() >= sizeof header + header.size)
+    {
+        const auto dueFrame = jack_time_to_frames (client, header.due);
+        const auto relative = static_cast<std::int32_t> (dueFrame - cycleStart);
+        if (relative >= static_cast<std::int32_t> (frames))
+            break; // belongs to a later cycle
+        const auto offset = relative < 0 ? lastOffset
+                                         : std::max (lastOffset, static_cast<jack_nframes_t> (relative));
+
+        if (auto* destination = jack_midi_event_reserve (buffer, offset, header.size))
+        {
+            out.ring.read (nullptr, sizeof header);
+            out.ring.read (destination, header.size);
+            lastOffset = offset;
+            continue;
+        }
+        if (jack_midi_get_event_count (buffer) > 0)
+            break; // the buffer is full: the rest goes out next cycle, in order
+        out.ring.read (nullptr, sizeof header + header.size); // can never fit a buffer
+    }
+}
+
+void readEvents (InputState& in, jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer (in.port, frames);
+    const auto count = jack_midi_get_event_count (buffer);
+    bool queued = false;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event;
+        if (jack_midi_event_get (&event, buffer, i) != 0 || event.size == 0)
+            continue;
+        const auto size = static_cast<std::uint32_t> (event.size);
+        queued = in.ring.write (&size, sizeof size, event.buffer, event.size) || queued;
+    }
+    if (queued)
+        sem_post (&in.wake);
+}
+} // namespace
+
+// One connection to a JACK server, shared by the backend and its open ports.
+struct JackMidiBackend::Session
+{
+    explicit Session (jack_client_t* c) : client (c)
+    {
+        jack_set_process_callback (client, process, this);
+        jack_on_shutdown (client, shutdown, this);
+    }
+
+    // A client whose server has gone is left open: libjack crashes when
+    // such a client is closed, and the little it holds is not worth that.
+    ~Session()
+    {
+        if (alive.load())
+            jack_client_close (client);
+    }
+
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto& s = *static_cast<Session*> (arg);
+        for (auto& slot : s.outputs)
+            if (auto* out = slot.load (std::memory_order_acquire))
+                writeDueEvents (*out, s.client, frames);
+        for (auto& slot : s.inputs)
+            if (auto* in = slot.load (std::memory_order_acquire))
+                readEvents (*in, frames);
+        s.cycles.fetch_add (1, std::memory_order_release);
+        return 0;
+    }
+
+    static void shutdown (void* arg)
+    {
+        static_cast<Session*> (arg)->alive.store (false);
+    }
+
+    template <typename State>
+    static bool attach (std::array<std::atomic<State*>, maxPortsPerDirection>& slots, State* state)
+    {
+        for (auto& slot : slots)
+        {
+            State* expected = nullptr;
+            if (slot.compare_exchange_strong (expected, state, std::memory_order_acq_rel))
+                return true;
+        }
+        return false;
+    }
+
+    // Takes the state out of the process callback and waits until no cycle
+    // can still be using it. False when the server stalled: the caller must
+    // then leave the state alive.
+    template <typename State>
+    bool detach (std::array<std::atomic<State*>, maxPortsPerDirection>& slots, State* state)
+    {
+        for (auto& slot : slots)
+        {
+            State* expected = state;
+            slot.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
+        }
+        const auto start = cycles.load (std::memory_order_acquire);
+        for (int waited = 0; waited < detachTimeoutMs; ++waited)
+        {
+            if (! alive.load() || cycles.load (std::memory_order_acquire) - start >= 2)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return false;
+    }
+
+    // Registers a port of ours named after the label (made unique when the
+    // label is taken) and connects it with the device's port.
+    jack_port_t* registerAndConnect (const juce::String& label, const juce::String& device, bool output)
+    {
+        jack_port_t* port = nullptr;
+        for (int n = 1; port == nullptr && n <= maxPortsPerDirection * 2; ++n)
+        {
+            const auto name = n == 1 ? label : label + " " + juce::String (n);
+            port = jack_port_register (client, name.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE,
+                                       output ? JackPortIsOutput : JackPortIsInput, 0);
+        }
+        if (port == nullptr)
+            return nullptr;
+
+        const char* ours = jack_port_name (port);
+        const int result = output ? jack_connect (client, ours, device.toRawUTF8())
+                                  : jack_connect (client, device.toRawUTF8(), ours);
+        if (result != 0 && result != EEXIST)
+        {
+            jack_port_unregister (client, port);
+            return nullptr;
+        }
+        return port;
+    }
+
+    void unregister (jack_port_t* port)
+    {
+        if (alive.load())
+            jack_port_unregister (client, port);
+    }
+
+    jack_client_t* const client;
+    std::atomic<bool> alive { true };
+    std::atomic<std::uint32_t> cycles { 0 };
+    std::array<std::atomic<OutputState*>, maxPortsPerDirection> outputs {};
+    std::array<std::atomic<InputState*>, maxPortsPerDirection> inputs {};
+};
+
+namespace
+{
+using Session = JackMidiBackend::Session;
+
+class JackOutputPort final : public MidiOutputPort
+{
+public:
+    JackOutputPort (std::shared_ptr<Session> s, std::unique_ptr<OutputState> st)
+        : session (std::move (s)), state (std::move (st)) {}
+
+    ~JackOutputPort() override
+    {
+        // What was sent last (the silence before a close, the panic at
+        // shut-down) still goes out before the port does.
+        for (int waited = 0; waited < drainTimeoutMs && session->alive.load() && state->ring.readable() > 0; ++waited)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        // Disconnected while the process callback still clears its buffer
+        // every cycle: a buffer left as it was would be read again and again.
+        if (session->alive.load())
+            jack_port_disconnect (session->client, state->port);
+
+        if (! session->detach (session->outputs, state.get()))
+        {
+            static_cast<void> (state.release()); // a stalled cycle may still hold it
+            return;
+        }
+        session->unregister (state->port);
+    }
+
+    void send (const juce::MidiMessage& message, double time) override
+    {
+        if (! session->alive.load())
+            return;
+        const double sampleRate = jack_get_sample_rate (session->client);
+        const double period = sampleRate > 0 ? jack_get_buffer_size (session->client) / sampleRate : 0.0;
+        const double delay = time < 0 ? 0.0 : time - hiResSeconds();
+        const auto now = static_cast<double> (jack_get_time());
+        const double due = std::max (0.0, now + (delay + period + JackMidiBackend::safetyMarginSeconds) * 1.0e6);
+
+        const OutHeader header { static_cast<jack_time_t> (std::llround (due)),
+                                 static_cast<std::uint32_t> (message.getRawDataSize()) };
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        state->ring.write (&header, sizeof header, message.getRawData(), header.size);
+    }
+
+private:
+    std::shared_ptr<Session> session;
+    std::unique_ptr<OutputState> state;
+    juce::SpinLock writerLock; // senders on several threads take turns; the process thread never does
+};
+
+class JackInputPort final : public MidiInputPort
+{
+public:
+    JackInputPort (std::shared_ptr<Session> s, std::unique_ptr<InputState> st, juce::String source, MidiInputSink& k)
+        : session (std::move (s)), state (std::move (st)), sourceName (std::move (source)), sink (k)
+    {
+        sem_init (&state->wake, 0, 0);
+        reader = std::thread ([this] { readLoop(); });
+    }
+
+    ~JackInputPort() override
+    {
+        stop();
+        finished.store (true);
+        sem_post (&state->wake);
+        reader.join();
+        if (! detached)
+        {
+            static_cast<void> (state.release()); // a stalled cycle may still hold it
+            return;
+        }
+        session->unregister (state->port);
+        sem_destroy (&state->wake);
+    }
+
+    void start() override
+    {
+        if (! attached)
+            attached = Session::attach (session->inputs, state.get());
+    }
+
+    void stop() override
+    {
+        if (attached)
+        {
+            detached = session->detach (session->inputs, state.get());
+            attached = false;
+        }
+    }
+
+private:
+    void readLoop()
+    {
+        std::vector<std::uint8_t> bytes;
+        while (! finished.load())
+        {
+            timespec until {};
+            clock_gettime (CLOCK_REALTIME, &until);
+            until.tv_nsec += 100'000'000;
+            if (until.tv_nsec >= 1'000'000'000)
+            {
+                until.tv_sec += 1;
+                until.tv_nsec -= 1'000'000'000;
+            }
+            sem_timedwait (&state->wake, &until);
+
+            std::uint32_t size = 0;
+            while (state->ring.peek (&size, sizeof size) && state->ring.readable() >= sizeof size + size)
+            {
+                bytes.resize (size);
+                state->ring.read (nullptr, sizeof size);
+                state->ring.read (bytes.data(), size);
+                sink.handleIncomingMidiMessage (sourceName, juce::MidiMessage (bytes.data(), static_cast<int> (size),
+                                                                               hiResSeconds()));
+            }
+        }
+    }
+
+    std::shared_ptr<Session> session;
+    std::unique_ptr<InputState> state;
+    juce::String sourceName;
+    MidiInputSink& sink;
+    std::thread reader;
+    std::atomic<bool> finished { false };
+    bool attached = false;
+    bool detached = true;
+};
+} // namespace
+
+JackMidiBackend::JackMidiBackend (juce::String name) : clientName (std::move (name))
+{
+    // No server is a normal state here: keep libjack from reporting it.
+    jack_set_error_function (ignoreJackMessage);
+    jack_set_info_function (ignoreJackMessage);
+}
+
+JackMidiBackend::~JackMidiBackend() = default;
+
+bool JackMidiBackend::connectToServer()
+{
+    if (session != nullptr && ! session->alive.load())
+        session.reset();
+    if (session != nullptr)
+        return true;
+
+    // A failed attempt costs a few milliseconds of the message thread: one
+    // per poll (which lists both directions) is enough.
+    const auto now = juce::Time::getMillisecondCounter();
+    if (lastFailedAttempt != 0 && now - lastFailedAttempt < retryIntervalMs)
+        return false;
+
+    jack_status_t status {};
+    auto* client = jack_client_open (clientName.toRawUTF8(), JackNoStartServer, &status);
+    if (client == nullptr)
+    {
+        lastFailedAttempt = std::max (now, 1u);
+        return false;
+    }
+    lastFailedAttempt = 0;
+    auto s = std::make_shared<Session> (client);
+    if (jack_activate (client) != 0)
+        return false;
+    session = std::move (s);
+    return true;
+}
+
+juce::Array<juce::MidiDeviceInfo> JackMidiBackend::getAvailableDevices (MidiDirection direction)
+{
+    juce::Array<juce::MidiDeviceInfo> devices;
+    if (! connectToServer())
+        return devices;
+
+    // Our inputs read other clients' outputs, and the other way round.
+    const auto flags = direction == MidiDirection::input ? JackPortIsOutput : JackPortIsInput;
+    const auto ownPrefix = juce::String (jack_get_client_name (session->client)) + ":";
+    if (const char** ports = jack_get_ports (session->client, nullptr, JACK_DEFAULT_MIDI_TYPE, flags))
+    {
+        for (const char** p = ports; *p != nullptr; ++p)
+        {
+            const auto name = juce::String::fromUTF8 (*p);
+            if (! name.startsWith (ownPrefix))
+                devices.add ({ name, name });
+        }
+        jack_free (ports);
+    }
+    return devices;
+}
+
+std::unique_ptr<MidiInputPort> JackMidiBackend::openInput (const juce::MidiDeviceInfo& device,
+                                                           const juce::String& portLabel, MidiInputSink& sink)
+{
+    if (! connectToServer())
+        return nullptr;
+    auto state = std::make_unique<InputState>();
+    state->port = session->registerAndConnect (portLabel, device.identifier, false);
+    if (state->port == nullptr)
+        return nullptr;
+    return std::make_unique<JackInputPort> (session, std::move (state), device.name, sink);
+}
+
+std::unique_ptr<MidiOutputPort> JackMidiBackend::openOutput (const juce::MidiDeviceInfo& device,
+                                                             const juce::String& portLabel)
+{
+    if (! connectToServer())
+        return nullptr;
+    auto state = std::make_unique<OutputState>();
+    state->port = session->registerAndConnect (portLabel, device.identifier, true);
+    if (state->port == nullptr)
+        return nullptr;
+    if (! Session::attach (session->outputs, state.get()))
+    {
+        session->unregister (state->port);
+        return nullptr;
+    }
+    return std::make_unique<JackOutputPort> (session, std::move (state));
+}
+
+#endif

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+enum class MidiDirection { input, output };
+
+// Receives the messages of an open input, on the backend's input thread.
+class MidiInputSink
+{
+public:
+    virtual ~MidiInputSink() = default;
+    virtual void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) = 0;
+};
+
+// An open input port; destroying it closes the port.
+class MidiInputPort
+{
+public:
+    virtual ~MidiInputPort() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+};
+
+// An open output port; destroying it closes the port. `time` is the moment
+// the message is meant for, in seconds of
+// juce::Time::getMillisecondCounterHiRes() * 0.001, or negative for "now".
+// Callers may send from several threads, one call at a time.
+class MidiOutputPort
+{
+public:
+    virtual ~MidiOutputPort() = default;
+    virtual void send (const juce::MidiMessage& message, double time) = 0;
+};
+
+// One way of reaching MIDI devices: lists them and opens them.
+// Every call but send is made on the message thread.
+class MidiBackend
+{
+public:
+    virtual ~MidiBackend() = default;
+
+    virtual juce::Array<juce::MidiDeviceInfo> getAvailableDevices (MidiDirection direction) = 0;
+
+    // portLabel names the port on backends whose own ports carry names.
+    // Null when the device cannot be opened.
+    virtual std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device,
+                                                      const juce::String& portLabel,
+                                                      MidiInputSink& sink) = 0;
+    virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device,
+                                                        const juce::String& portLabel) = 0;
+};
+
+// The backends of this platform, their device lists merged.
+std::unique_ptr<MidiBackend> createPlatformMidiBackend();

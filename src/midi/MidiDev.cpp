@@ -1,0 +1,424 @@
+#include "midi/MidiDev.h"
+
+#include "controller/ControllerProfiles.h"
+#include "controller/LedFeedback.h"
+#include "controller/PadInput.h"
+#include "engine/Host.h"
+#include "engine/OutputRouting.h"
+#include "engine/SequenceData.h"
+
+#include <span>
+
+namespace
+{
+constexpr std::array<MidiPortRole, 2> inputRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn };
+constexpr std::array<MidiPortRole, 3> outputRoles { MidiPortRole::ControllerOut, MidiPortRole::InstrumentOut, MidiPortRole::SyncOut };
+
+std::span<const MidiPortRole> rolesOf (MidiDirection direction)
+{
+    if (direction == MidiDirection::input)
+        return inputRoles;
+    return outputRoles;
+}
+
+constexpr int allSoundOff = 120;
+constexpr int allNotesOff = 123;
+
+MidiDirection directionOf (MidiPortRole role)
+{
+    return role == MidiPortRole::ControllerIn || role == MidiPortRole::KeyboardIn ? MidiDirection::input
+                                                                                  : MidiDirection::output;
+}
+
+bool sameDevice (const juce::MidiDeviceInfo& a, const juce::MidiDeviceInfo& b)
+{
+    return a.name == b.name && a.identifier == b.identifier;
+}
+
+int positionOf (const std::vector<juce::String>& names, const juce::String& name)
+{
+    for (size_t k = 0; k < names.size(); ++k)
+        if (names[k] == name)
+            return static_cast<int> (k);
+    return -1;
+}
+
+bool deviceListDiffers (const juce::ReferenceCountedArray<MidiDeviceListEntry>& entries,
+                        const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    if (entries.size() != devices.size())
+        return true;
+    for (int i = 0; i < devices.size(); ++i)
+        if (! sameDevice (entries.getUnchecked (i)->info, devices.getReference (i)))
+            return true;
+    return false;
+}
+
+void showAlertBox (const juce::String& title, const juce::String& message)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+}
+
+// Hands a batch to the controller input code when it came from one of the
+// two input roles; the controller input is asked first.
+void dispatchBatch (const MidiDev& dev, const juce::Array<juce::MidiMessage>& batch, const juce::String& sourceName)
+{
+    const auto& controllerName = dev.getPortName (MidiPortRole::ControllerIn);
+    const auto& keyboardName = dev.getPortName (MidiPortRole::KeyboardIn);
+    MidiInputSource source;
+    if (controllerName.isNotEmpty() && sourceName == controllerName)
+        source = MidiInputSource::Controller;
+    else if (keyboardName.isNotEmpty() && sourceName == keyboardName)
+        source = MidiInputSource::Keyboard;
+    else
+        return;
+
+    std::vector<MidiInputMessage> messages;
+    messages.reserve (static_cast<size_t> (batch.size()));
+    for (const auto& m : batch)
+        messages.push_back ({ m.getRawData(), m.getRawDataSize() });
+    handleMidiInput (messages.data(), static_cast<int> (messages.size()), source);
+}
+} // namespace
+
+const juce::String MidiDev::disconnectItemText { "( Disconnect )" };
+
+MidiDeviceListEntry::~MidiDeviceListEntry()
+{
+    if (input != nullptr)
+        input->stop();
+}
+
+MidiDev::MidiDev (std::unique_ptr<MidiBackend> b) : backend (std::move (b))
+{
+    showAlert = showAlertBox;
+    onInputBatch = [this] (const juce::Array<juce::MidiMessage>& batch, const juce::String& sourceName)
+    {
+        dispatchBatch (*this, batch, sourceName);
+    };
+
+    for (int r = 0; r < numMidiPortRoles; ++r)
+    {
+        const auto role = static_cast<MidiPortRole> (r);
+        auto& box = selector (role).comboBox;
+        box.setWantsKeyboardFocus (false);
+        box.onChange = [this, role] { onSelectorChange (role, directionOf (role)); };
+        addAndMakeVisible (box);
+    }
+    startTimer (pollPeriodMs);
+}
+
+MidiDev::~MidiDev()
+{
+    stopTimer();
+    for (auto& sel : selectors)
+        sel.comboBox.onChange = nullptr;
+    {
+        const juce::ScopedLock sl (sendLock);
+        inputEntries.clear();
+        outputEntries.clear();
+    }
+    // Only now can no input thread queue anything more.
+    cancelPendingUpdate();
+}
+
+void MidiDev::timerCallback()
+{
+    pollDevices();
+}
+
+void MidiDev::pollDevices()
+{
+    rescanDevices (MidiDirection::input);
+    rescanDevices (MidiDirection::output);
+    if (firstTick)
+    {
+        restoreSavedSelections();
+        firstTick = false;
+    }
+}
+
+void MidiDev::rescanDevices (MidiDirection direction)
+{
+    const auto devices = backend->getAvailableDevices (direction);
+    auto& list = entries (direction);
+    if (! deviceListDiffers (list, devices))
+        return;
+
+    // The vanished entries leave with the old list, when the new one
+    // replaces it; until then every index still names its own entry.
+    dropVanishedDevices (direction, devices);
+
+    EntryList newList;
+    for (const auto& device : devices)
+    {
+        MidiDeviceListEntry::Ptr reused;
+        for (auto* entry : list)
+            if (sameDevice (entry->info, device))
+                reused = entry;
+        newList.add (reused != nullptr ? reused : MidiDeviceListEntry::Ptr (new MidiDeviceListEntry (device)));
+    }
+    const juce::ScopedLock selectorsLocked (selectorLock);
+    {
+        // Each role's index moves with its device in the same step as the
+        // list, so that no send reaches the device that took its old place.
+        const juce::ScopedLock sendsLocked (sendLock);
+        list.swapWith (newList);
+        for (auto role : rolesOf (direction))
+            followDevice (selector (role), list);
+    }
+    for (auto role : rolesOf (direction))
+        rebuildSelector (selector (role), list);
+}
+
+void MidiDev::followDevice (MidiPortSelector& sel, const EntryList& list)
+{
+    int found = -1;
+    for (int j = 0; j < list.size() && found < 0; ++j)
+        if (list.getUnchecked (j)->info.name == sel.portName)
+            found = j;
+
+    if (found < 0 || sel.portName.isEmpty())
+        sel.portName.clear();
+    sel.portIndex = sel.portName.isEmpty() ? -1 : found;
+}
+
+void MidiDev::dropVanishedDevices (MidiDirection direction, const juce::Array<juce::MidiDeviceInfo>& devices)
+{
+    auto& list = entries (direction);
+    for (int i = list.size(); --i >= 0;)
+    {
+        const auto& info = list.getUnchecked (i)->info;
+        const bool present = std::any_of (devices.begin(), devices.end(),
+                                          [&] (const juce::MidiDeviceInfo& d) { return sameDevice (d, info); });
+        if (! present)
+            closePort (direction, i);
+    }
+}
+
+void MidiDev::rebuildSelector (MidiPortSelector& sel, const EntryList& list)
+{
+    sel.comboBox.clear (juce::sendNotificationAsync);
+    sel.itemNames.clear();
+    for (int j = 0; j < list.size(); ++j)
+    {
+        const auto& name = list.getUnchecked (j)->info.name;
+        if (name.isNotEmpty())
+            sel.comboBox.addItem (name, j + 1);
+        sel.itemNames.push_back (name);
+    }
+    sel.comboBox.addItem (disconnectItemText, list.size() + 1);
+}
+
+void MidiDev::onSelectorChange (MidiPortRole role, MidiDirection direction)
+{
+    const juce::ScopedLock sl (selectorLock);
+    auto& sel = selector (role);
+    const int id = sel.comboBox.getSelectedId();
+
+    if (id == 0)
+    {
+        const int k = sel.portName.isEmpty() ? -1 : positionOf (sel.itemNames, sel.portName);
+        if (k >= 0)
+        {
+            sel.comboBox.setSelectedId (k + 1, juce::sendNotificationAsync);
+            sel.portIndex = k;
+        }
+        return;
+    }
+
+    const int current = positionOf (sel.itemNames, sel.portName);
+    const int chosen = id - 1;
+    const bool deviceChosen = chosen < static_cast<int> (sel.itemNames.size());
+
+    if (deviceChosen && sel.itemNames[static_cast<size_t> (chosen)] == sel.portName)
+    {
+        rememberSelection (role);
+        return;
+    }
+
+    if (current >= 0)
+    {
+        silenceBeforeClose (role);
+        closePort (direction, current);
+    }
+
+    if (deviceChosen && openPort (direction, chosen, role))
+    {
+        sel.portName = sel.itemNames[static_cast<size_t> (chosen)];
+        sel.portIndex = chosen;
+        afterOpen (role);
+    }
+    else
+    {
+        sel.portName.clear();
+        sel.portIndex = -1;
+        sel.comboBox.setSelectedId (0, juce::sendNotificationAsync);
+    }
+    rememberSelection (role);
+}
+
+void MidiDev::silenceBeforeClose (MidiPortRole role)
+{
+    if (role != MidiPortRole::InstrumentOut)
+        return;
+    for (int slot = 0; slot < numPluginSlots; ++slot)
+        host().requestAllNotesOff (slot);
+    host().requestAllNotesOff (testSoundSource);
+    silenceInstrumentOut();
+}
+
+void MidiDev::afterOpen (MidiPortRole role)
+{
+    if (role == MidiPortRole::ControllerOut)
+    {
+        requestFullLedRefresh();
+        initialiseController();
+    }
+    else if (role == MidiPortRole::InstrumentOut)
+    {
+        for (std::uint8_t track = 0; track < numTracks; ++track)
+            sendChannelSettings (track, true);
+    }
+}
+
+bool MidiDev::openPort (MidiDirection direction, int index, MidiPortRole role)
+{
+    auto* entry = entries (direction).getObjectPointer (index);
+    if (entry == nullptr)
+        return false;
+    const auto label = juce::String (midiPortRoleNames[static_cast<size_t> (role)]);
+
+    if (direction == MidiDirection::input)
+    {
+        if (entry->input != nullptr)
+            return false;
+        auto port = backend->openInput (entry->info, label, *this);
+        if (port == nullptr)
+        {
+            showAlert ("Error", "MIDI input device open error.\n  " + entry->info.name);
+            return false;
+        }
+        port->start();
+        entry->input = std::move (port);
+        return true;
+    }
+
+    if (entry->output != nullptr)
+        return false;
+    auto port = backend->openOutput (entry->info, label);
+    if (port == nullptr)
+    {
+        showAlert ("Error", "MIDI output device open error.\n  " + entry->info.name);
+        return false;
+    }
+    const juce::ScopedLock sl (sendLock);
+    entry->output = std::move (port);
+    return true;
+}
+
+void MidiDev::closePort (MidiDirection direction, int index)
+{
+    auto* entry = entries (direction).getObjectPointer (index);
+    if (entry == nullptr)
+        return;
+
+    if (direction == MidiDirection::input)
+    {
+        if (entry->input != nullptr)
+            entry->input->stop();
+        entry->input.reset();
+        return;
+    }
+
+    std::unique_ptr<MidiOutputPort> closing;
+    {
+        const juce::ScopedLock sl (sendLock);
+        closing = std::move (entry->output);
+    }
+}
+
+void MidiDev::restoreSavedSelections()
+{
+    for (int r = 0; r < numMidiPortRoles; ++r)
+    {
+        const auto& saved = midiPortDeviceNames[static_cast<size_t> (r)];
+        if (saved.isEmpty())
+            continue;
+        auto& box = selectors[static_cast<size_t> (r)].comboBox;
+        for (int i = 0; i < box.getNumItems(); ++i)
+        {
+            if (box.getItemText (i) == saved)
+            {
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
+                break;
+            }
+        }
+    }
+}
+
+void MidiDev::rememberSelection (MidiPortRole role)
+{
+    midiPortDeviceNames[static_cast<size_t> (role)] = selector (role).portName;
+}
+
+bool MidiDev::sendToPort (int index, const juce::MidiMessage& message, double time)
+{
+    const juce::ScopedLock sl (sendLock);
+    auto* entry = outputEntries.getObjectPointer (index);
+    if (entry == nullptr || entry->output == nullptr)
+        return false;
+    entry->output->send (message, time);
+    return true;
+}
+
+void MidiDev::sendToController (const juce::MidiMessage& message, double time)
+{
+    sendToPort (getPortIndex (MidiPortRole::ControllerOut), message, time);
+}
+
+bool MidiDev::sendToInstrument (const juce::MidiMessage& message, double time)
+{
+    return sendToPort (getPortIndex (MidiPortRole::InstrumentOut), message, time);
+}
+
+void MidiDev::sendClock (const juce::MidiMessage& message, double time)
+{
+    const int sync = getPortIndex (MidiPortRole::SyncOut);
+    sendToPort (sync != -1 ? sync : getPortIndex (MidiPortRole::InstrumentOut), message, time);
+}
+
+void MidiDev::silenceInstrumentOut()
+{
+    const int index = getPortIndex (MidiPortRole::InstrumentOut);
+    if (index == -1)
+        return;
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        sendToPort (index, juce::MidiMessage::controllerEvent (channel, allSoundOff, 0));
+        sendToPort (index, juce::MidiMessage::controllerEvent (channel, allNotesOff, 0));
+    }
+}
+
+void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message)
+{
+    {
+        const juce::ScopedLock sl (queueLock);
+        pendingMessages.add (message);
+        lastSourceName = sourceName;
+    }
+    triggerAsyncUpdate();
+}
+
+void MidiDev::handleAsyncUpdate()
+{
+    juce::Array<juce::MidiMessage> batch;
+    juce::String sourceName;
+    {
+        const juce::ScopedLock sl (queueLock);
+        batch.swapWith (pendingMessages);
+        sourceName = lastSourceName;
+    }
+    if (! batch.isEmpty())
+        onInputBatch (batch, sourceName);
+}

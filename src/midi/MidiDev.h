@@ -1,0 +1,117 @@
+#pragma once
+
+#include "midi/MidiBackend.h"
+#include "midi/MidiPortRole.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One device of one direction, shared by reference count so that a sender
+// keeps it alive while it uses it.
+struct MidiDeviceListEntry final : public juce::ReferenceCountedObject
+{
+    explicit MidiDeviceListEntry (juce::MidiDeviceInfo deviceInfo) : info (std::move (deviceInfo)) {}
+    ~MidiDeviceListEntry() override;
+
+    juce::MidiDeviceInfo info;
+    std::unique_ptr<MidiInputPort> input;   // open while some role uses it (input entries only)
+    std::unique_ptr<MidiOutputPort> output; // open while some role uses it (output entries only)
+
+    using Ptr = juce::ReferenceCountedObjectPtr<MidiDeviceListEntry>;
+};
+
+// The device chosen for one role and the combo box that chooses it.
+struct MidiPortSelector
+{
+    juce::String portName;              // empty when the role has no device
+    std::atomic<int> portIndex { -1 };  // position in the direction's entry list, -1 for none
+    juce::ComboBox comboBox;
+    std::vector<juce::String> itemNames;
+};
+
+// Owns every MIDI port: lists the devices of the backend every 500 ms, opens
+// the device chosen for each of the five roles, restores the choices of the
+// last run on the first poll, sends to the outputs and queues what the inputs
+// receive for the message thread.
+class MidiDev final : public juce::Component,
+                      public MidiInputSink,
+                      private juce::Timer,
+                      private juce::AsyncUpdater
+{
+public:
+    static constexpr double sendNow = -1.0;
+    static constexpr int pollPeriodMs = 500;
+
+    explicit MidiDev (std::unique_ptr<MidiBackend> backend);
+    ~MidiDev() override;
+
+    // Sends to the output at `index` of the output entries; false when
+    // there is no such entry or its output is not open. Any thread.
+    bool sendToPort (int index, const juce::MidiMessage& message, double time = sendNow);
+    void sendToController (const juce::MidiMessage& message, double time = sendNow);
+    bool sendToInstrument (const juce::MidiMessage& message, double time = sendNow);
+    void sendClock (const juce::MidiMessage& message, double time = sendNow);
+    void silenceInstrumentOut();
+
+    const juce::String& getPortName (MidiPortRole role) const { return selector (role).portName; }
+    int getPortIndex (MidiPortRole role) const { return selector (role).portIndex.load(); }
+    juce::ComboBox& getComboBox (MidiPortRole role) { return selector (role).comboBox; }
+
+    // The timer's work: list both directions, and restore the saved
+    // choices on the first call.
+    void pollDevices();
+
+    void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) override;
+
+    // Shows a failed open to the user; replaceable so tests can read it.
+    std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+
+    // Receives each drained batch of input with the name of the device
+    // that delivered its last message.
+    std::function<void (const juce::Array<juce::MidiMessage>& batch, const juce::String& sourceName)> onInputBatch;
+
+    static const juce::String disconnectItemText;
+
+private:
+    using EntryList = juce::ReferenceCountedArray<MidiDeviceListEntry>;
+
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+
+    MidiPortSelector& selector (MidiPortRole role) { return selectors[static_cast<size_t> (role)]; }
+    const MidiPortSelector& selector (MidiPortRole role) const { return selectors[static_cast<size_t> (role)]; }
+    EntryList& entries (MidiDirection direction) { return direction == MidiDirection::input ? inputEntries : outputEntries; }
+
+    void rescanDevices (MidiDirection direction);
+    void dropVanishedDevices (MidiDirection direction, const juce::Array<juce::MidiDeviceInfo>& devices);
+    void followDevice (MidiPortSelector& sel, const EntryList& list);
+    void rebuildSelector (MidiPortSelector& sel, const EntryList& list);
+    void onSelectorChange (MidiPortRole role, MidiDirection direction);
+    void afterOpen (MidiPortRole role);
+    void silenceBeforeClose (MidiPortRole role);
+    bool openPort (MidiDirection direction, int index, MidiPortRole role);
+    void closePort (MidiDirection direction, int index);
+    void restoreSavedSelections();
+    void rememberSelection (MidiPortRole role);
+
+    std::array<MidiPortSelector, numMidiPortRoles> selectors;
+    juce::CriticalSection selectorLock;
+    EntryList inputEntries, outputEntries;
+    juce::CriticalSection queueLock;
+    juce::Array<juce::MidiMessage> pendingMessages;
+    juce::String lastSourceName;
+
+    std::unique_ptr<MidiBackend> backend;
+    // Taken by senders around the look-up and the send, and by every change
+    // of the output list or of an entry's output, so that a sender on the
+    // clock thread never uses an entry or port that is being replaced.
+    juce::CriticalSection sendLock;
+    bool firstTick = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDev)
+};

@@ -1,0 +1,72 @@
+#include "midi/SystemMidiBackend.h"
+
+namespace
+{
+// On Linux the devices are those of the ALSA sequencer; without it (no sound
+// support at all) asking for them would only make ALSA complain on every poll.
+bool systemMidiPresent()
+{
+   #if JUCE_LINUX
+    return juce::File ("/dev/snd/seq").exists();
+   #else
+    return true;
+   #endif
+}
+
+class SystemInputPort final : public MidiInputPort, private juce::MidiInputCallback
+{
+public:
+    SystemInputPort (const juce::MidiDeviceInfo& device, MidiInputSink& s)
+        : sourceName (device.name), sink (s), input (juce::MidiInput::openDevice (device.identifier, this)) {}
+
+    bool isOpen() const { return input != nullptr; }
+    void start() override { input->start(); }
+    void stop() override { input->stop(); }
+
+private:
+    void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
+    {
+        sink.handleIncomingMidiMessage (sourceName, message);
+    }
+
+    juce::String sourceName;
+    MidiInputSink& sink;
+    std::unique_ptr<juce::MidiInput> input;
+};
+
+class SystemOutputPort final : public MidiOutputPort
+{
+public:
+    explicit SystemOutputPort (std::unique_ptr<juce::MidiOutput> o) : output (std::move (o)) {}
+
+    void send (const juce::MidiMessage& message, double) override { output->sendMessageNow (message); }
+
+private:
+    std::unique_ptr<juce::MidiOutput> output;
+};
+} // namespace
+
+juce::Array<juce::MidiDeviceInfo> SystemMidiBackend::getAvailableDevices (MidiDirection direction)
+{
+    if (! systemMidiPresent())
+        return {};
+    return direction == MidiDirection::input ? juce::MidiInput::getAvailableDevices()
+                                             : juce::MidiOutput::getAvailableDevices();
+}
+
+std::unique_ptr<MidiInputPort> SystemMidiBackend::openInput (const juce::MidiDeviceInfo& device, const juce::String&,
+                                                             MidiInputSink& sink)
+{
+    auto port = std::make_unique<SystemInputPort> (device, sink);
+    if (! port->isOpen())
+        return nullptr;
+    return port;
+}
+
+std::unique_ptr<MidiOutputPort> SystemMidiBackend::openOutput (const juce::MidiDeviceInfo& device, const juce::String&)
+{
+    auto output = juce::MidiOutput::openDevice (device.identifier);
+    if (output == nullptr)
+        return nullptr;
+    return std::make_unique<SystemOutputPort> (std::move (output));
+}

@@ -1,0 +1,290 @@
+#include "MessagePump.h"
+#include "MidiTestHost.h"
+
+#if VELKA_HAS_JACK
+
+#include "ChildProcess.h"
+#include "PrivateJackServer.h"
+
+#include "engine/OutputRouting.h"
+#include "engine/SequenceData.h"
+#include "midi/JackMidiBackend.h"
+#include "midi/MidiDev.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+// Debian's jack_midi_dump as a peer, printing what it receives into a file.
+class MidiDumpPeer
+{
+public:
+    explicit MidiDumpPeer (std::string outputFile)
+        : file (std::move (outputFile)), pid (startChildProcess ({ "stdbuf", "-oL", "jack_midi_dump" }, file))
+    {
+    }
+
+    ~MidiDumpPeer()
+    {
+        stopChildProcess (pid);
+        std::remove (file.c_str());
+    }
+
+    // The bytes of each message printed so far, one message per line.
+    std::vector<Bytes> received() const
+    {
+        std::vector<Bytes> messages;
+        std::ifstream in (file);
+        std::string line;
+        while (std::getline (in, line))
+        {
+            // "<frame>: 90 3c 64 note on ...": the two-digit hex words after the colon.
+            const auto colon = line.find (':');
+            if (colon == std::string::npos)
+                continue;
+            Bytes bytes;
+            std::istringstream words (line.substr (colon + 1));
+            std::string word;
+            while (words >> word && word.size() == 2 && std::isxdigit (word[0]) && std::isxdigit (word[1]))
+                bytes.push_back (static_cast<std::uint8_t> (std::stoul (word, nullptr, 16)));
+            if (! bytes.empty())
+                messages.push_back (bytes);
+        }
+        return messages;
+    }
+
+    // True once its port accepts a connection (a client's ports are listed
+    // before the client is active).
+    bool waitUntilConnectable() const
+    {
+        if (pid <= 0)
+            return false;
+        jack_status_t status {};
+        auto* probe = jack_client_open ("dump-probe", JackNoStartServer, &status);
+        if (probe == nullptr)
+            return false;
+        auto* port = jack_port_register (probe, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_activate (probe);
+        bool connected = false;
+        for (int attempt = 0; attempt < 250 && ! connected; ++attempt)
+        {
+            connected = jack_connect (probe, jack_port_name (port), "midi-monitor:input") == 0;
+            if (! connected)
+                std::this_thread::sleep_for (20ms);
+        }
+        jack_client_close (probe);
+        return connected;
+    }
+
+private:
+    std::string file;
+    pid_t pid = -1;
+};
+
+// A JACK client of the test with one MIDI output port, "test-pad:out",
+// that plays a fixed list of notes, a few per cycle.
+class NoteSender
+{
+public:
+    NoteSender()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("test-pad", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, process, this);
+        jack_activate (client);
+    }
+
+    ~NoteSender()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isOpen() const { return client != nullptr && port != nullptr; }
+    void play (int count) { toSend.store (count); }
+
+    static Bytes note (int i) { return { static_cast<std::uint8_t> (i % 2 == 0 ? 0x90 : 0x80), static_cast<std::uint8_t> (36 + i / 2), 100 }; }
+
+private:
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto& self = *static_cast<NoteSender*> (arg);
+        void* buffer = jack_port_get_buffer (self.port, frames);
+        jack_midi_clear_buffer (buffer);
+        for (int k = 0; k < 5 && self.sent < self.toSend.load(); ++k, ++self.sent)
+        {
+            const auto bytes = note (self.sent);
+            jack_midi_event_write (buffer, static_cast<jack_nframes_t> (k * 10), bytes.data(), bytes.size());
+        }
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::atomic<int> toSend { 0 };
+    int sent = 0;
+};
+
+class JackMidiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto& name : midiPortDeviceNames)
+            name.clear();
+        for (auto& r : routing)
+            r.store (destinationNone);
+    }
+
+    // Polls until the device is listed for the role, then chooses it.
+    bool chooseWhenListed (MidiPortRole role, const juce::String& name)
+    {
+        auto& box = dev->getComboBox (role);
+        const bool listed = pumpUntil ([&]
+        {
+            dev->pollDevices();
+            for (int i = 0; i < box.getNumItems(); ++i)
+                if (box.getItemText (i) == name)
+                {
+                    box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
+                    return true;
+                }
+            return false;
+        }, 5s);
+        pumpMessages();
+        return listed && dev->getPortName (role) == name;
+    }
+
+    PrivateJackServer server;
+    MidiTestHost testHost;
+    std::unique_ptr<MidiDev> dev;
+};
+
+TEST_F (JackMidiTest, AJackPeerReceivesExactlyWhatWasSentToTheInstrument)
+{
+    ASSERT_TRUE (server.start());
+    MidiDumpPeer dump ("/tmp/velka-midi-dump-" + server.name() + ".txt");
+    ASSERT_TRUE (dump.waitUntilConnectable());
+
+    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
+    testHost.dev = dev.get();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
+
+    const std::uint8_t sysex[] { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 };
+    const std::vector<std::pair<juce::MidiMessage, double>> sends {
+        { juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)), MidiDev::sendNow },
+        { juce::MidiMessage::controllerEvent (2, 7, 90), MidiDev::sendNow },
+        { juce::MidiMessage::programChange (10, 5), MidiDev::sendNow },
+        { juce::MidiMessage (sysex, sizeof sysex), MidiDev::sendNow },
+        // Meant for a moment shortly ahead, as the clock thread stamps its ticks.
+        { juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (0)), juce::Time::getMillisecondCounterHiRes() * 0.001 + 0.02 },
+        { juce::MidiMessage::midiClock(), juce::Time::getMillisecondCounterHiRes() * 0.001 + 0.03 },
+    };
+    std::vector<Bytes> expected;
+    for (const auto& [message, time] : sends)
+    {
+        ASSERT_TRUE (dev->sendToInstrument (message, time));
+        expected.emplace_back (message.getRawData(), message.getRawData() + message.getRawDataSize());
+    }
+
+    EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= expected.size(); }, 5s));
+    std::this_thread::sleep_for (100ms); // nothing more may arrive
+    EXPECT_EQ (dump.received(), expected);
+
+    // The silence sent just before the port closes still reaches the peer.
+    auto& box = dev->getComboBox (MidiPortRole::InstrumentOut);
+    box.setSelectedId (box.getItemId (box.getNumItems() - 1), juce::sendNotificationAsync);
+    pumpMessages();
+    ASSERT_EQ (dev->getPortIndex (MidiPortRole::InstrumentOut), -1);
+    for (std::uint8_t ch = 0; ch < 16; ++ch)
+    {
+        expected.push_back ({ static_cast<std::uint8_t> (0xB0 | ch), 120, 0 });
+        expected.push_back ({ static_cast<std::uint8_t> (0xB0 | ch), 123, 0 });
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= expected.size(); }, 5s));
+    std::this_thread::sleep_for (100ms); // nothing more may arrive
+    EXPECT_EQ (dump.received(), expected);
+    dev.reset();
+}
+
+TEST_F (JackMidiTest, NotesFromAJackClientArriveInOrderFromTheControllerInput)
+{
+    ASSERT_TRUE (server.start());
+    NoteSender pad;
+    ASSERT_TRUE (pad.isOpen());
+
+    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
+    testHost.dev = dev.get();
+    std::vector<Bytes> received;
+    std::vector<juce::String> sources;
+    dev->onInputBatch = [&] (const juce::Array<juce::MidiMessage>& batch, const juce::String& source)
+    {
+        for (const auto& m : batch)
+            received.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+        sources.push_back (source);
+    };
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::ControllerIn, "test-pad:out"));
+
+    constexpr int count = 40;
+    pad.play (count);
+    EXPECT_TRUE (pumpUntil ([&] { return received.size() >= static_cast<size_t> (count); }, 5s));
+
+    std::vector<Bytes> expected;
+    for (int i = 0; i < count; ++i)
+        expected.push_back (NoteSender::note (i));
+    EXPECT_EQ (received, expected);
+    ASSERT_FALSE (sources.empty());
+    for (const auto& s : sources)
+        EXPECT_EQ (s, "test-pad:out");
+    dev.reset();
+}
+
+TEST_F (JackMidiTest, AServerThatComesAndGoesIsNoticedOnThePoll)
+{
+    setenv ("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
+    testHost.dev = dev.get();
+    std::vector<juce::String> alerts;
+    dev->showAlert = [&] (const juce::String&, const juce::String& message) { alerts.push_back (message); };
+
+    dev->pollDevices();
+    pumpMessages();
+    EXPECT_EQ (dev->getComboBox (MidiPortRole::InstrumentOut).getNumItems(), 0);
+
+    ASSERT_TRUE (server.start());
+    MidiDumpPeer dump ("/tmp/velka-midi-dump-" + server.name() + ".txt");
+    ASSERT_TRUE (dump.waitUntilConnectable());
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
+    EXPECT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 61, static_cast<juce::uint8> (1))));
+    EXPECT_TRUE (pumpUntil ([&] { return dump.received() == std::vector<Bytes> { { 0x90, 61, 1 } }; }, 5s));
+
+    // The server goes: its devices vanish and the role is left without one.
+    server.stop();
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        dev->pollDevices();
+        return dev->getPortIndex (MidiPortRole::InstrumentOut) == -1;
+    }, 5s));
+    EXPECT_EQ (dev->getComboBox (MidiPortRole::InstrumentOut).getNumItems(), 1);
+    EXPECT_FALSE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, 0.5f)));
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::InstrumentOut)], "midi-monitor:input");
+    EXPECT_TRUE (alerts.empty());
+    dev.reset();
+    unsetenv ("JACK_DEFAULT_SERVER");
+}
+} // namespace
+
+#endif

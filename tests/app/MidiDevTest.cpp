@@ -1,0 +1,433 @@
+#include "FakeMidiBackend.h"
+#include "MessagePump.h"
+#include "MidiTestHost.h"
+
+#include "engine/OutputRouting.h"
+#include "engine/SequenceData.h"
+#include "midi/MidiDev.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+juce::MidiDeviceInfo device (const char* name)
+{
+    return { name, juce::String ("id-") + name };
+}
+
+struct Batch
+{
+    std::vector<Bytes> messages;
+    juce::String source;
+};
+
+class MidiDevTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (auto& name : midiPortDeviceNames)
+            name.clear();
+        for (auto& r : routing)
+            r.store (destinationNone);
+    }
+
+    void TearDown() override
+    {
+        dev.reset();
+        pumpMessages();
+    }
+
+    void create()
+    {
+        dev = std::make_unique<MidiDev> (std::make_unique<FakeMidiBackend> (devices));
+        testHost.dev = dev.get();
+        dev->showAlert = [this] (const juce::String& title, const juce::String& message)
+        {
+            alerts.emplace_back (title, message);
+        };
+        dev->onInputBatch = [this] (const juce::Array<juce::MidiMessage>& batch, const juce::String& source)
+        {
+            Batch b { {}, source };
+            for (const auto& m : batch)
+                b.messages.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());
+            batches.push_back (b);
+        };
+    }
+
+    void poll()
+    {
+        dev->pollDevices();
+        pumpMessages();
+    }
+
+    // What a user does in the combo box: picks the item with this text.
+    void choose (MidiPortRole role, const juce::String& itemText)
+    {
+        auto& box = dev->getComboBox (role);
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == itemText)
+            {
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
+                pumpMessages();
+                return;
+            }
+        FAIL() << "no item " << itemText;
+    }
+
+    std::vector<std::string> itemTexts (MidiPortRole role)
+    {
+        auto& box = dev->getComboBox (role);
+        std::vector<std::string> texts;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            texts.push_back (box.getItemText (i).toStdString());
+        return texts;
+    }
+
+    std::string shownText (MidiPortRole role) { return dev->getComboBox (role).getText().toStdString(); }
+
+    std::shared_ptr<FakeMidiDevices> devices = std::make_shared<FakeMidiDevices>();
+    MidiTestHost testHost;
+    std::unique_ptr<MidiDev> dev;
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    std::vector<Batch> batches;
+};
+
+TEST_F (MidiDevTest, RestoresSavedDevicesByNameOnTheFirstPollOnly)
+{
+    devices->inputs = { device ("Other In"), device ("Pad In") };
+    devices->outputs = { device ("Pad Out"), device ("Synth") };
+    midiPortDeviceNames[static_cast<size_t> (MidiPortRole::ControllerIn)] = "Pad In";
+    midiPortDeviceNames[static_cast<size_t> (MidiPortRole::InstrumentOut)] = "Synth";
+    midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncOut)] = "Gone Clock";
+    create();
+
+    EXPECT_EQ (dev->getComboBox (MidiPortRole::ControllerIn).getNumItems(), 0);
+    EXPECT_TRUE (devices->log.empty());
+
+    // The device manager's own timer lists and opens them, about 500 ms after start.
+    ASSERT_TRUE (pumpUntil ([&] { return dev->getPortIndex (MidiPortRole::InstrumentOut) == 1; }, 3s));
+    EXPECT_EQ (dev->getPortName (MidiPortRole::ControllerIn), "Pad In");
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::ControllerIn), 1);
+    EXPECT_EQ (shownText (MidiPortRole::InstrumentOut), "Synth");
+    EXPECT_EQ (devices->log, (std::vector<std::string> { "open in Pad In", "start in Pad In", "open out Synth" }));
+
+    // A saved name that no device shows is kept, silently.
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::SyncOut), -1);
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncOut)], "Gone Clock");
+    EXPECT_TRUE (alerts.empty());
+
+    // Later polls do not restore again: a role disconnected by the user stays
+    // so, even while the saved choice names a listed device.
+    choose (MidiPortRole::InstrumentOut, MidiDev::disconnectItemText);
+    midiPortDeviceNames[static_cast<size_t> (MidiPortRole::InstrumentOut)] = "Synth";
+    devices->outputs.add (device ("New"));
+    poll();
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::InstrumentOut), -1);
+}
+
+TEST_F (MidiDevTest, WithoutAnyDeviceTheComboBoxesStayEmptyAndNothingIsShown)
+{
+    create();
+    poll();
+    poll();
+    for (int r = 0; r < numMidiPortRoles; ++r)
+        EXPECT_TRUE (itemTexts (static_cast<MidiPortRole> (r)).empty()) << midiPortRoleNames[static_cast<size_t> (r)];
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_FALSE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, 0.5f)));
+}
+
+TEST_F (MidiDevTest, ListsEveryDeviceAndDisconnectLast)
+{
+    devices->outputs = { device ("A"), { "", "id-unnamed" }, device ("B") };
+    create();
+    poll();
+    // An unnamed device keeps its position but shows no item.
+    EXPECT_EQ (itemTexts (MidiPortRole::SyncOut), (std::vector<std::string> { "A", "B", "( Disconnect )" }));
+    auto& box = dev->getComboBox (MidiPortRole::SyncOut);
+    EXPECT_EQ (box.getItemId (1), 3);
+    EXPECT_EQ (box.getItemId (2), 4);
+}
+
+TEST_F (MidiDevTest, UnpluggedInputIsClosedAndReturnsListedButNotReopened)
+{
+    devices->inputs = { device ("Pad In"), device ("Keys") };
+    create();
+    poll();
+    choose (MidiPortRole::KeyboardIn, "Keys");
+    ASSERT_EQ (dev->getPortName (MidiPortRole::KeyboardIn), "Keys");
+
+    devices->inputs = { device ("Pad In") };
+    devices->log.clear();
+    poll();
+    EXPECT_EQ (devices->log, (std::vector<std::string> { "stop in Keys", "close in Keys" }));
+    EXPECT_EQ (itemTexts (MidiPortRole::KeyboardIn), (std::vector<std::string> { "Pad In", "( Disconnect )" }));
+    EXPECT_EQ (shownText (MidiPortRole::KeyboardIn), "");
+    EXPECT_EQ (dev->getPortName (MidiPortRole::KeyboardIn), "");
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::KeyboardIn), -1);
+    // The saved choice still names it, for the next start-up.
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::KeyboardIn)], "Keys");
+
+    devices->inputs = { device ("Pad In"), device ("Keys") };
+    devices->log.clear();
+    poll();
+    EXPECT_EQ (itemTexts (MidiPortRole::KeyboardIn), (std::vector<std::string> { "Pad In", "Keys", "( Disconnect )" }));
+    EXPECT_TRUE (devices->log.empty());
+    EXPECT_EQ (dev->getPortName (MidiPortRole::KeyboardIn), "");
+}
+
+TEST_F (MidiDevTest, SendsFollowTheirDeviceWhenAnEarlierDeviceVanishes)
+{
+    devices->outputs = { device ("A"), device ("B"), device ("C") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "B");
+    choose (MidiPortRole::SyncOut, "C");
+
+    devices->outputs = { device ("B"), device ("C") };
+    dev->pollDevices(); // no message dispatch: the combo box notifications are still pending
+    EXPECT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, 0.5f)));
+    dev->sendClock (juce::MidiMessage::midiClock());
+
+    EXPECT_EQ (devices->bytesSentTo ("B"), (std::vector<Bytes> { { 0x90, 60, 64 } }));
+    EXPECT_EQ (devices->bytesSentTo ("C"), (std::vector<Bytes> { { 0xF8 } }));
+
+    pumpMessages();
+    EXPECT_EQ (shownText (MidiPortRole::InstrumentOut), "B");
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::InstrumentOut), 0);
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::SyncOut), 1);
+}
+
+TEST_F (MidiDevTest, OpeningTheInstrumentOutputResendsEachTracksVolumeAndProgram)
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        routing[t].store (destinationMidiOut);
+        trackChannel[t] = t;
+        channelVolume[t] = static_cast<std::uint8_t> (100 + t);
+        channelProgram[t] = static_cast<std::uint8_t> (10 + t);
+    }
+    trackChannel[3] = 9;
+    channelVolume[9] = 77;
+    channelProgram[9] = 5;
+
+    devices->outputs = { device ("Synth") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "Synth");
+
+    EXPECT_EQ (devices->bytesSentTo ("Synth"),
+               (std::vector<Bytes> { { 0xB0, 7, 100 }, { 0xC0, 10 }, { 0xB1, 7, 101 }, { 0xC1, 11 },
+                                     { 0xB2, 7, 102 }, { 0xC2, 12 }, { 0xB9, 7, 77 }, { 0xC9, 5 } }));
+    EXPECT_TRUE (testHost.testSound.empty());
+    EXPECT_EQ (sentVolume[9], 77);
+    EXPECT_EQ (sentProgram[9], 5);
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::InstrumentOut)], "Synth");
+}
+
+TEST_F (MidiDevTest, DisconnectingTheInstrumentSilencesEverythingThenCloses)
+{
+    devices->outputs = { device ("Synth") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "Synth");
+    devices->log.clear();
+    devices->sent.clear();
+
+    choose (MidiPortRole::InstrumentOut, MidiDev::disconnectItemText);
+
+    std::vector<int> expectedRequests { 0, 1, 2, 3, testSoundSource };
+    std::sort (testHost.allNotesOffRequests.begin(), testHost.allNotesOffRequests.end());
+    EXPECT_EQ (testHost.allNotesOffRequests, expectedRequests);
+
+    std::vector<Bytes> silence;
+    for (std::uint8_t ch = 0; ch < 16; ++ch)
+    {
+        silence.push_back ({ static_cast<std::uint8_t> (0xB0 | ch), 120, 0 });
+        silence.push_back ({ static_cast<std::uint8_t> (0xB0 | ch), 123, 0 });
+    }
+    EXPECT_EQ (devices->bytesSentTo ("Synth"), silence);
+    ASSERT_EQ (devices->log.size(), 33u);
+    EXPECT_EQ (devices->log.back(), "close out Synth");
+
+    EXPECT_EQ (shownText (MidiPortRole::InstrumentOut), "");
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::InstrumentOut), -1);
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::InstrumentOut)], "");
+    EXPECT_FALSE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, 0.5f)));
+}
+
+TEST_F (MidiDevTest, SwitchingTheControllerOutputClosesTheOldDeviceWithoutSilencing)
+{
+    devices->outputs = { device ("Pad Out"), device ("Pad Out 2") };
+    create();
+    poll();
+    choose (MidiPortRole::ControllerOut, "Pad Out");
+    choose (MidiPortRole::ControllerOut, "Pad Out 2");
+    EXPECT_EQ (devices->log, (std::vector<std::string> { "open out Pad Out", "close out Pad Out", "open out Pad Out 2" }));
+    EXPECT_TRUE (testHost.allNotesOffRequests.empty());
+    dev->sendToController (juce::MidiMessage::noteOn (1, 11, static_cast<juce::uint8> (60)));
+    EXPECT_EQ (devices->bytesSentTo ("Pad Out 2"), (std::vector<Bytes> { { 0x90, 11, 60 } }));
+}
+
+TEST_F (MidiDevTest, SameDeviceForInstrumentAndSyncFailsSilentlyAndClockFallsBack)
+{
+    devices->outputs = { device ("Synth"), device ("Clock Box") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "Synth");
+    choose (MidiPortRole::SyncOut, "Synth");
+
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::SyncOut), -1);
+    EXPECT_EQ (shownText (MidiPortRole::SyncOut), "");
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncOut)], "");
+    EXPECT_EQ (dev->getPortName (MidiPortRole::InstrumentOut), "Synth");
+
+    dev->sendClock (juce::MidiMessage::midiClock());
+    EXPECT_EQ (devices->bytesSentTo ("Synth"), (std::vector<Bytes> { { 0xF8 } }));
+
+    // With a sync device of its own, clock goes there only.
+    choose (MidiPortRole::SyncOut, "Clock Box");
+    dev->sendClock (juce::MidiMessage::midiClock());
+    EXPECT_EQ (devices->bytesSentTo ("Clock Box"), (std::vector<Bytes> { { 0xF8 } }));
+    EXPECT_EQ (devices->bytesSentTo ("Synth").size(), 1u);
+}
+
+TEST_F (MidiDevTest, RefusedOpenShowsAnErrorAndLeavesTheRoleEmpty)
+{
+    struct Case
+    {
+        MidiPortRole role;
+        const char* device;
+        const char* message;
+    };
+    const Case cases[] {
+        { MidiPortRole::ControllerIn, "Pad In", "MIDI input device open error.\n  Pad In" },
+        { MidiPortRole::ControllerOut, "Pad Out", "MIDI output device open error.\n  Pad Out" },
+    };
+
+    devices->inputs = { device ("Pad In") };
+    devices->outputs = { device ("Pad Out") };
+    devices->refusing = { "Pad In", "Pad Out" };
+    create();
+    poll();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.device);
+        alerts.clear();
+        midiPortDeviceNames[static_cast<size_t> (c.role)] = "Earlier";
+        choose (c.role, c.device);
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0].first, "Error");
+        EXPECT_EQ (alerts[0].second, c.message);
+        EXPECT_EQ (dev->getPortIndex (c.role), -1);
+        EXPECT_EQ (shownText (c.role), "");
+        EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (c.role)], "");
+    }
+}
+
+TEST_F (MidiDevTest, MessagesQueuedBeforeOneDrainFormOneBatchWithTheLastSource)
+{
+    devices->inputs = { device ("Pad In"), device ("Keys") };
+    create();
+    poll();
+    choose (MidiPortRole::ControllerIn, "Pad In");
+    choose (MidiPortRole::KeyboardIn, "Keys");
+
+    ASSERT_TRUE (devices->inject ("Pad In", juce::MidiMessage::noteOn (1, 11, static_cast<juce::uint8> (127))));
+    std::thread other ([&] { devices->inject ("Pad In", juce::MidiMessage::midiClock()); });
+    other.join();
+    ASSERT_TRUE (devices->inject ("Keys", juce::MidiMessage::noteOn (2, 60, static_cast<juce::uint8> (90))));
+    EXPECT_TRUE (batches.empty());
+
+    pumpMessages();
+    ASSERT_EQ (batches.size(), 1u);
+    EXPECT_EQ (batches[0].source, "Keys");
+    EXPECT_EQ (batches[0].messages, (std::vector<Bytes> { { 0x90, 11, 127 }, { 0xF8 }, { 0x91, 60, 90 } }));
+
+    devices->inject ("Pad In", juce::MidiMessage::noteOn (1, 11, static_cast<juce::uint8> (0)));
+    pumpMessages();
+    ASSERT_EQ (batches.size(), 2u);
+    EXPECT_EQ (batches[1].source, "Pad In");
+    EXPECT_EQ (batches[1].messages, (std::vector<Bytes> { { 0x90, 11, 0 } }));
+}
+
+TEST_F (MidiDevTest, AnInputOpenForOneRoleCannotBeOpenedForTheOther)
+{
+    devices->inputs = { device ("Pad In") };
+    create();
+    poll();
+    choose (MidiPortRole::ControllerIn, "Pad In");
+    choose (MidiPortRole::KeyboardIn, "Pad In");
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::KeyboardIn), -1);
+    EXPECT_EQ (dev->getPortName (MidiPortRole::ControllerIn), "Pad In");
+    EXPECT_EQ (devices->log, (std::vector<std::string> { "open in Pad In", "start in Pad In" }));
+}
+
+TEST_F (MidiDevTest, ChoosingTheOpenDeviceAgainNeitherClosesNorReopens)
+{
+    devices->outputs = { device ("Synth") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "Synth");
+    devices->log.clear();
+    testHost.allNotesOffRequests.clear();
+
+    // The combo box reports the same choice again.
+    dev->getComboBox (MidiPortRole::InstrumentOut).onChange();
+    pumpMessages();
+
+    EXPECT_TRUE (devices->log.empty());
+    EXPECT_TRUE (testHost.allNotesOffRequests.empty());
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::InstrumentOut), 0);
+    EXPECT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, 0.5f)));
+}
+
+TEST_F (MidiDevTest, SendToPortRefusesIndicesWithoutAnOpenOutput)
+{
+    devices->outputs = { device ("Open"), device ("Closed") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "Open");
+    const auto note = juce::MidiMessage::noteOn (1, 60, 0.5f);
+    for (int index : { -1, 1, 2, 1000 })
+        EXPECT_FALSE (dev->sendToPort (index, note)) << index;
+    EXPECT_TRUE (dev->sendToPort (0, note));
+    EXPECT_EQ (devices->sent.size(), 1u);
+}
+
+TEST_F (MidiDevTest, SendsFromAnotherThreadSurviveDevicesComingAndGoing)
+{
+    devices->outputs = { device ("A"), device ("Synth") };
+    create();
+    poll();
+    choose (MidiPortRole::InstrumentOut, "Synth");
+
+    std::atomic<bool> running { true };
+    std::thread clock ([&]
+    {
+        const auto note = juce::MidiMessage::noteOn (1, 60, 0.5f);
+        while (running.load())
+            dev->sendToInstrument (note);
+    });
+    for (int i = 0; i < 200; ++i)
+    {
+        devices->outputs = (i % 2 == 0) ? juce::Array<juce::MidiDeviceInfo> { device ("Synth") }
+                                        : juce::Array<juce::MidiDeviceInfo> { device ("A"), device ("Synth") };
+        poll();
+    }
+    running.store (false);
+    clock.join();
+
+    EXPECT_EQ (dev->getPortName (MidiPortRole::InstrumentOut), "Synth");
+    for (const auto& s : devices->sent)
+        ASSERT_EQ (s.device, "Synth");
+}
+} // namespace

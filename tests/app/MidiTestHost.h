@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/Host.h"
+#include "midi/MidiDev.h"
+
+#include <vector>
+
+// A host whose MIDI ports are a MidiDev under test and which records the
+// all-notes-off requests and what falls back to the test sound.
+class MidiTestHost final : public Host
+{
+public:
+    MidiTestHost() { setHost (this); }
+    ~MidiTestHost() override { setHost (nullptr); }
+
+    MidiDev* dev = nullptr;
+    std::vector<int> allNotesOffRequests;
+    std::vector<std::vector<std::uint8_t>> testSound;
+
+    void sendToController (const OutMessage& m) override
+    {
+        if (dev != nullptr)
+            dev->sendToController (toMidi (m), m.time);
+    }
+    bool sendToInstrument (const OutMessage& m) override
+    {
+        return dev != nullptr && dev->sendToInstrument (toMidi (m), m.time);
+    }
+    void sendClock (const OutMessage& m) override
+    {
+        if (dev != nullptr)
+            dev->sendClock (toMidi (m), m.time);
+    }
+    void silenceInstrumentOut() override
+    {
+        if (dev != nullptr)
+            dev->silenceInstrumentOut();
+    }
+    void sendToTestSound (const OutMessage& m) override { testSound.emplace_back (m.data(), m.data() + m.length()); }
+    bool isPluginLoaded (int) override { return false; }
+    void sendToPlugin (int, const OutMessage&) override {}
+    void setPluginPendingVolume (int, std::uint32_t) override {}
+    void setPluginPendingProgram (int, std::uint32_t) override {}
+    void requestAllNotesOff (int source) override { allNotesOffRequests.push_back (source); }
+    bool isScriptEventRegistered (std::uint32_t) override { return false; }
+    void raiseScriptEvent (std::uint32_t, int) override {}
+    void refreshControllerScreen() override {}
+    double millisecondCounter() override { return juce::Time::getMillisecondCounterHiRes(); }
+    void sleepMilliseconds (int) override {}
+    std::string settingsFolder() override { return {}; }
+    std::string desktopFolder() override { return {}; }
+    LocalTime localTime() override { return {}; }
+
+private:
+    static juce::MidiMessage toMidi (const OutMessage& m) { return { m.data(), static_cast<int> (m.length()) }; }
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// A private dummy JACK server for one test or benchmark: its own unique
+// name, 48000 Hz, 256-frame periods. While it runs, JACK_DEFAULT_SERVER
+// names it, so every client of the process (and of its children) reaches it
+// and no other. Stopped and the variable restored on destruction.
+class PrivateJackServer
+{
+public:
+    PrivateJackServer();
+    ~PrivateJackServer();
+
+    PrivateJackServer (const PrivateJackServer&) = delete;
+    PrivateJackServer& operator= (const PrivateJackServer&) = delete;
+
+    // Starts jackd and waits until a client can connect; false on failure.
+    bool start();
+    void stop();
+
+    const std::string& name() const { return serverName; }
+
+    static constexpr int sampleRate = 48000;
+    static constexpr int periodFrames = 256;
+
+private:
+    std::string serverName;
+    pid_t pid = -1;
+    bool environmentSet = false;
+    bool hadPreviousServer = false;
+    std::string previousServer;
+};
