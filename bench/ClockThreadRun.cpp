@@ -3,7 +3,7 @@
 // ticks ran per second and how evenly they came.
 
 #include "BusySequence.h"
-#include "NullHost.h"
+#include "CountingHost.h"
 
 #include "engine/Playback.h"
 #include "engine/SequencerClock.h"
@@ -51,12 +51,11 @@ int main()
 {
     constexpr double runSeconds = 10.0;
 
-    NullHost nullHost;
-    setHost (&nullHost);
+    CountingHost countingHost;
+    setHost (&countingHost);
     prepareBusySequence();
     bpm = 120;
     timeBase = 48;
-    routing[0] = 1;
     togglePlay();
 
     std::vector<double> tickTimes;

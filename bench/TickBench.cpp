@@ -2,7 +2,7 @@
 // stopped sequencer.
 
 #include "BusySequence.h"
-#include "NullHost.h"
+#include "CountingHost.h"
 
 #include "engine/Playback.h"
 
@@ -12,13 +12,9 @@ namespace
 {
 void tickBusy (benchmark::State& state)
 {
-    NullHost nullHost;
-    setHost (&nullHost);
+    CountingHost countingHost;
+    setHost (&countingHost);
     prepareBusySequence();
-    routing[0] = 1;
-    routing[1] = 2;
-    routing[2] = 3;
-    routing[3] = 6;
     togglePlay();
     for (auto _ : state)
         tick();
@@ -28,8 +24,8 @@ void tickBusy (benchmark::State& state)
 
 void tickIdle (benchmark::State& state)
 {
-    NullHost nullHost;
-    setHost (&nullHost);
+    CountingHost countingHost;
+    setHost (&countingHost);
     prepareBusySequence();
     for (auto _ : state)
         tick();

@@ -8,7 +8,8 @@
 
 // The heaviest ordinary load for the tick: four tracks of "1/32" steps with
 // six-note chords, ties every fifth step, a wrapping loop on one track,
-// swing on another, fit to scale and MIDI clock on.
+// swing on another, fit to scale and MIDI clock on, each track routed to
+// another kind of destination.
 inline void prepareBusySequence()
 {
     resetPlayback (0); // stopped, every track at step 0, the sequence cleared
@@ -34,4 +35,8 @@ inline void prepareBusySequence()
     loopLast[2] = range.last;
     fitToScaleDir = 2;
     syncOn = 1;
+    routing[0] = 1;
+    routing[1] = 2;
+    routing[2] = 3;
+    routing[3] = 6;
 }
