@@ -1,6 +1,7 @@
-// Runs the sequencer clock on a real 1 ms timer thread for ten seconds at
-// 120 bpm and time base 48, playing the busy sequence, and prints how many
-// ticks ran per second and how evenly they came.
+// Runs the sequencer clock as the application does, on the framework's 1 ms
+// high-resolution timer thread with its high-resolution time, for ten
+// seconds at 120 bpm and time base 48, playing the busy sequence, and prints
+// how many ticks ran per second and how evenly they came.
 
 #include "BusySequence.h"
 #include "CountingHost.h"
@@ -8,21 +9,46 @@
 #include "engine/Playback.h"
 #include "engine/SequencerClock.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double secondsSince (Clock::time_point origin)
+double hiResSeconds()
 {
-    return std::chrono::duration<double> (Clock::now() - origin).count();
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
+
+// The clock step on the high-resolution timer's thread, recording when each
+// tick ran and how late it was against its schedule.
+class ClockTimer final : public juce::HighResolutionTimer
+{
+public:
+    ClockTimer()
+    {
+        tickTimes.reserve (2000);
+        lateness.reserve (2000);
+    }
+
+    void hiResTimerCallback() override
+    {
+        const double now = hiResSeconds() - origin;
+        const double due = nextTickTime;
+        if (clockStep (now, origin))
+        {
+            tickTimes.push_back (now);
+            lateness.push_back (now - due);
+        }
+    }
+
+    const double origin = hiResSeconds();
+    std::vector<double> tickTimes;
+    std::vector<double> lateness;
+};
 
 struct Figures
 {
@@ -58,32 +84,13 @@ int main()
     timeBase = 48;
     togglePlay();
 
-    std::vector<double> tickTimes;
-    std::vector<double> lateness;
-    tickTimes.reserve (2000);
-    lateness.reserve (2000);
-
     nextTickTime = 0.0;
-    std::thread timer ([&]
-    {
-        const auto origin = Clock::now();
-        auto wake = origin;
-        while (true)
-        {
-            wake += std::chrono::milliseconds (1);
-            std::this_thread::sleep_until (wake);
-            const double now = secondsSince (origin);
-            if (now >= runSeconds)
-                break;
-            const double due = nextTickTime;
-            if (clockStep (now, 0.0))
-            {
-                tickTimes.push_back (now);
-                lateness.push_back (now - due);
-            }
-        }
-    });
-    timer.join();
+    ClockTimer timer;
+    timer.startTimer (1);
+    juce::Thread::sleep (static_cast<int> (runSeconds * 1000.0));
+    timer.stopTimer();
+    const auto& tickTimes = timer.tickTimes;
+    auto lateness = timer.lateness;
 
     togglePlay();
     setHost (nullptr);
@@ -96,7 +103,7 @@ int main()
 
     const auto gap = describe (intervals);
     const auto late = describe (lateness);
-    std::printf ("real 1 ms timer thread, %.0f s at 120 bpm, time base 48 (due every %.4f ms)\n",
+    std::printf ("high-resolution timer thread, 1 ms period, %.0f s at 120 bpm, time base 48 (due every %.4f ms)\n",
                  runSeconds, 60000.0 / (120.0 * 48.0));
     std::printf ("ticks: %zu, %.2f per second\n", tickTimes.size(), static_cast<double> (tickTimes.size()) / runSeconds);
     std::printf ("interval ms: mean %.4f, spread (std dev) %.4f, min %.4f, max %.4f\n",
