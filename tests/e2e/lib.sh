@@ -25,6 +25,8 @@ e2e_start_xvfb() {
 }
 
 e2e_cleanup() {
+  local pid
+  for pid in ${E2E_PEER_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
   [ -n "${E2E_APP_PID:-}" ] && kill -9 "$E2E_APP_PID" 2>/dev/null || true
   [ -n "${E2E_JACK_PID:-}" ] && kill "$E2E_JACK_PID" 2>/dev/null || true
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
