@@ -141,13 +141,7 @@ private:
 class JackMidiTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (auto& name : midiPortDeviceNames)
-            name.clear();
-        for (auto& r : routing)
-            r.store (destinationNone);
-    }
+    void SetUp() override { forgetPortChoicesAndRouting(); }
 
     // Polls until the device is listed for the role, then chooses it.
     bool chooseWhenListed (MidiPortRole role, const juce::String& name)

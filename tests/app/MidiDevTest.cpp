@@ -30,13 +30,7 @@ struct Batch
 class MidiDevTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (auto& name : midiPortDeviceNames)
-            name.clear();
-        for (auto& r : routing)
-            r.store (destinationNone);
-    }
+    void SetUp() override { forgetPortChoicesAndRouting(); }
 
     void TearDown() override
     {

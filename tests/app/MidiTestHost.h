@@ -1,9 +1,21 @@
 #pragma once
 
 #include "engine/Host.h"
+#include "engine/OutputRouting.h"
+#include "engine/SequenceData.h"
 #include "midi/MidiDev.h"
+#include "midi/MidiPortRole.h"
 
 #include <vector>
+
+// No device chosen for any role and every track unrouted.
+inline void forgetPortChoicesAndRouting()
+{
+    for (auto& name : midiPortDeviceNames)
+        name.clear();
+    for (auto& r : routing)
+        r.store (destinationNone);
+}
 
 // A host whose MIDI ports are a MidiDev under test and which records the
 // all-notes-off requests and what falls back to the test sound.
