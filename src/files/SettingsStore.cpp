@@ -10,6 +10,7 @@
 #include "controller/Scales.h"
 #include "controller/StepEntry.h"
 #include "display/ControllerScreenSettings.h"
+#include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 #include "files/MidiExport.h"
 #include "midi/MidiPortRole.h"
@@ -94,10 +95,8 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     integer ("Sync Offset", stepOffset, minStepOffset, maxStepOffset, 0);
     integer ("Controller Type", controllerType, 0, numControllerTypes - 1, LaunchpadMk1);
 
-    const char* portKeys[numMidiPortRoles] { "Controller MIDI In", "External Keyboard MIDI In", "Controller MIDI Out",
-                                             "Instrument MIDI Out", "Sync MIDI Out" };
-    for (int role = 0; role < numMidiPortRoles; ++role)
-        text (portKeys[role], midiPortDeviceNames[static_cast<std::size_t> (role)], {});
+    for (std::size_t role = 0; role < midiPortRoleNames.size(); ++role)
+        text (midiPortRoleNames[role], midiPortDeviceNames[role], {});
 
     integer ("Sync On", syncOn, 0, 1, 0);
     integer ("Test Sound Volume", testSoundVolume, 0, 100, 20);
@@ -118,7 +117,7 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     integer ("Programmable Controller Interval RT", generalControllerIntervalRT, 0, 20, 1);
 
     for (int t = 0; t < numTracks; ++t)
-        integer (numbered ("Routing Tr", t + 1), routing[t], 0, 6, 0);
+        integer (numbered ("Routing Tr", t + 1), routing[t], destinationNone, destinationPlugin4, destinationNone);
 
     byteText ("MIDI File Path", midiFilePath, AppPaths::desktopFolder().getFullPathName());
 
