@@ -260,12 +260,8 @@ void MidiDev::onSelectorChange (MidiPortRole role, MidiDirection direction)
 
 void MidiDev::silenceBeforeClose (MidiPortRole role)
 {
-    if (role != MidiPortRole::InstrumentOut)
-        return;
-    for (int slot = 0; slot < numPluginSlots; ++slot)
-        host().requestAllNotesOff (slot);
-    host().requestAllNotesOff (testSoundSource);
-    silenceInstrumentOut();
+    if (role == MidiPortRole::InstrumentOut)
+        panic();
 }
 
 void MidiDev::afterOpen (MidiPortRole role)
