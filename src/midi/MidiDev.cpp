@@ -3,7 +3,6 @@
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
-#include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 
