@@ -19,3 +19,7 @@ void buildColourCodes() {}
 void buildPadTables() {}
 void clearController() {}
 void initialiseController() {}
+bool decodeControllerMessage (std::uint8_t, std::uint8_t, std::uint8_t, DecodedPad&) { return false; }
+bool makeLedMessage (std::uint8_t, int, OutMessage&) { return false; }
+void applyControllerType (int) {}
+void paceLedMessage() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Host.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -47,3 +49,26 @@ void clearController();
 
 // Sends the set-up messages of the current type to the controller output.
 void initialiseController();
+
+enum PadColour : int { Off = 0, Red = 1, Green = 2, Amber = 3 };
+
+// A controller message decoded into a logical pad and a press (1) or release (0).
+struct DecodedPad
+{
+    std::uint8_t pad;
+    int event;
+};
+
+// False when the message is to be ignored.
+bool decodeControllerMessage (std::uint8_t status, std::uint8_t data1, std::uint8_t data2, DecodedPad& decoded);
+
+// The message that shows `colour` on `pad` for the current type; false when
+// the type sends nothing.
+bool makeLedMessage (std::uint8_t pad, int colour, OutMessage& message);
+
+// Switches to another controller type, cleaning up the old one first.
+void applyControllerType (int newType);
+
+// The pause after one LED message to a General Controller, through the
+// host's sleep; nothing for the other types.
+void paceLedMessage();

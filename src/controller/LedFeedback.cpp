@@ -12,3 +12,13 @@ void clearPositionMarker (std::uint8_t) {}
 void refreshStepPads() {}
 void refreshTrackAndBlockPads() {}
 void requestFullLedRefresh() {}
+
+int modeFrame[numModes][numPads] {};
+int sentColour[numPads] {};
+int stepFlash[128] {};
+void requestFlash (std::uint8_t, int) {}
+void showGlyph (char, char, int) {}
+void clearOverlay() {}
+void drawNumber (int*, int) {}
+void drawKeyNumber (int, int) {}
+std::uint8_t framesSent = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/PadInput.h"
+
 #include <cstdint>
 
 // Pad colours: the blink pass and the countdown of forced colours, both run
@@ -28,3 +30,26 @@ void refreshTrackAndBlockPads();
 // Forgets the colours last sent to the pads and has the next frame sent
 // whole; used when the controller output is (re)opened.
 void requestFullLedRefresh();
+
+// The base colour of each pad per operating mode, and the colour last sent
+// to each pad (the on-screen controller paints from it).
+constexpr int numModes = 5;
+extern int modeFrame[numModes][numPads];
+extern int sentColour[numPads];
+
+// Flash requests: per pad, and per step of the current track.
+void requestFlash (std::uint8_t pad, int colour);
+extern int stepFlash[128];
+
+// Two 3x5 letters over the grid until cleared; and clearing them.
+void showGlyph (char left, char right, int colour);
+void clearOverlay();
+
+// A signed number into pads 0-39 of a picture of 80 pads; a number 0..129
+// on the key pads in one of the key layouts.
+void drawNumber (int* picture, int value);
+void drawKeyNumber (int value, int layout);
+
+// Whole frames sent since start-up, counted up to 2 (the General
+// Controller's start-up pacing reads it).
+extern std::uint8_t framesSent;

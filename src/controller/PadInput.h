@@ -27,6 +27,25 @@ extern std::atomic<int> coreReady;
 // Set by the controller's quit function; the next user-interface pass quits.
 extern std::atomic<int> quitRequest;
 
+// The selection of steps of the current track (wrapping when the end is
+// before the anchor), 255 when empty; and what the top-row pads do in Main mode.
+extern std::uint8_t selectionAnchor;
+extern std::uint8_t selectionEnd;
+extern int topRowMode;
+
+// Set while "Shift" with "Loop" (or Backspace) shows the loop range.
+extern int loopDisplay;
+
+// The one entry for pad events: pad 0..79, or 255 with a note from an
+// external key; event is a PadEvent.
+void padEvent (std::uint8_t pad, std::uint8_t note, int event);
+
+// Releases every pad that is down (loss of keyboard focus).
+void releaseAllPads();
+
+// Switches the operating mode, ending what the old mode had started.
+void setMode (int newMode);
+
 void clearSelection();
 
 // Releases every pad and forgets press times and hold counters (start-up).

@@ -23,3 +23,26 @@ extern std::uint8_t recordingStep;
 // A note switched off by playback, a preview or the key pads: when it is not
 // in the scale's note list it becomes the note that pad 47 auditions.
 void rememberSwitchedOffNote (std::uint8_t note);
+
+// Pad handlers of Main mode (and of the other modes where they reuse them).
+// Events are PadEvent values; pads are logical pads, 255 for none.
+void stepPadEvent (std::uint8_t pad, int event);
+void keyEntry (std::uint8_t pad, std::uint8_t note, int event);
+void keyAreaEvent (std::uint8_t pad, int event);
+
+// Function-pad actions "Alt. Step Pad (Proceed)" / "(Stay)"; true when handled.
+bool altStepPad (bool proceed, int event);
+
+// Stops the current preview, then previews `step` (255 only stops); returns
+// the step previewed before, or 255.
+std::uint8_t startStepPreview (std::uint8_t step);
+
+// Starts or ends the temporary chromatic key layout.
+void setTemporaryLayout (bool on);
+
+// Set while step-note entry is armed (Shift with a held step).
+extern int entryArmed;
+
+// Leaving Main mode: the key transposition offset and the step-record state
+// go back to their resting values.
+void resetStepRecordState();
