@@ -19,6 +19,8 @@ int stepFlash[128] {};
 void requestFlash (std::uint8_t, int) {}
 void showGlyph (char, char, int) {}
 void clearOverlay() {}
+void setOverlayPad (std::uint8_t, int) {}
+void restartBlink() {}
 void drawNumber (int*, int) {}
 void drawKeyNumber (int, int) {}
 std::uint8_t framesSent = 0;

@@ -45,6 +45,12 @@ extern int stepFlash[128];
 void showGlyph (char left, char right, int colour);
 void clearOverlay();
 
+// Forces a colour on one pad of the overlay (cleared with the overlay).
+void setOverlayPad (std::uint8_t pad, int colour);
+
+// The blink cycle starts again at its first phase on the next pass.
+void restartBlink();
+
 // A signed number into pads 0-39 of a picture of 80 pads; a number 0..129
 // on the key pads in one of the key layouts.
 void drawNumber (int* picture, int value);
