@@ -59,6 +59,10 @@ protected:
     {
         coreReady = 0;
         mode = MainMode;
+        for (std::uint8_t t = 0; t < numTracks; ++t)
+            routing[t] = destinationTestSound;
+        actvTrk = 0;
+        fitToScaleDir = 0;
         controllerType = LaunchpadMk1;
         buildPadTables();
         std::copy (std::begin (defaultFuncPadAction), std::end (defaultFuncPadAction), funcPadAction);
