@@ -5,6 +5,13 @@ int editState = Idle;
 int padDown[numPads] {};
 std::uint8_t funcPadAction[numFuncPads] { defaultFuncPadAction[0], defaultFuncPadAction[1],
                                          defaultFuncPadAction[2], defaultFuncPadAction[3] };
+int funcPadLit[numFuncPads] {};
+std::uint8_t snapshotFuncPad = 255;
+std::uint8_t fitUpFuncPad = 255;
+std::uint8_t fitDownFuncPad = 255;
+std::uint8_t snapshotCount = 0;
+std::uint8_t snapshotSelected = 0;
+int snapshotKeep[numSnapshotSlots] {};
 std::uint8_t selectionAnchor = 255;
 std::uint8_t selectionEnd = 255;
 int topRowMode = 0;

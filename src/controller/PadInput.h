@@ -21,6 +21,21 @@ constexpr int numFuncPadActions = 24;
 inline constexpr std::uint8_t defaultFuncPadAction[numFuncPads] { 0, 0, 0, 1 };
 extern std::uint8_t funcPadAction[numFuncPads];
 
+// Function pads lit because their action handled the press (until release),
+// and the pad (0..3, 255 for none) holding "Snapshot", "Fit to Scale (Up)"
+// and "Fit to Scale (Down)".
+extern int funcPadLit[numFuncPads];
+extern std::uint8_t snapshotFuncPad;
+extern std::uint8_t fitUpFuncPad;
+extern std::uint8_t fitDownFuncPad;
+
+// Snapshot mode: the working slots in use, the selected slot and each
+// slot's keep flag.
+constexpr int numSnapshotSlots = 8;
+extern std::uint8_t snapshotCount;
+extern std::uint8_t snapshotSelected;
+extern int snapshotKeep[numSnapshotSlots];
+
 // Set at the end of start-up; held-pad processing waits for it.
 extern std::atomic<int> coreReady;
 
