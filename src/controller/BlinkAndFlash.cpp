@@ -73,6 +73,11 @@ void requestFlash (std::uint8_t pad, int colour)
         flashRequest[pad] = colour;
 }
 
+void restartBlink()
+{
+    blinkRestart = 1;
+}
+
 void clearFlashes()
 {
     std::fill (std::begin (flashRequest), std::end (flashRequest), 0);

@@ -3,22 +3,17 @@
 
 #include "controller/ControllerProfiles.h"
 #include "controller/EditCommands.h"
+#include "controller/FunctionPads.h"
 #include "controller/LedFeedback.h"
 #include "controller/LedPieces.h"
 #include "controller/PropertyEdit.h"
 #include "controller/Scales.h"
+#include "controller/Snapshots.h"
 #include "controller/StepEntry.h"
 #include "engine/Playback.h"
 
 namespace
 {
-constexpr std::uint8_t playPad = 72;
-constexpr std::uint8_t shiftPad = 73;
-constexpr std::uint8_t loopPad = 74;
-constexpr std::uint8_t modePad = 75;
-constexpr std::uint8_t firstFuncPad = 76;
-constexpr std::uint8_t firstTrackPad = 64;
-constexpr std::uint8_t firstBlockPad = 68;
 constexpr int topRowPads = 8;
 
 // Magnification display on the top row: the numerator pads from the left,
@@ -60,9 +55,9 @@ void drawMagnification (LedCell* topRow)
         return;
 
     for (int k = 0; k < anchor.StepTimeMagNum && k < topRowPads; ++k)
-        topRow[firstTrackPad + k] = Green;
+        topRow[firstTopRowPad + k] = Green;
     if (anchor.StepTimeMagDen < std::size (firstDenominatorPad))
-        for (int pad = firstDenominatorPad[anchor.StepTimeMagDen]; pad < firstTrackPad + topRowPads; ++pad)
+        for (int pad = firstDenominatorPad[anchor.StepTimeMagDen]; pad < firstTopRowPad + topRowPads; ++pad)
             topRow[pad] = Amber;
 }
 
@@ -129,17 +124,17 @@ void drawTopRowPads()
     LedCell* topRow = extraLayer[mode];
     const std::uint8_t track = actvTrk;
     for (int k = 0; k < topRowPads; ++k)
-        topRow[firstTrackPad + k] = Off;
+        topRow[firstTopRowPad + k] = Off;
 
     switch (topRowMode)
     {
         case 0:
-            topRow[firstTrackPad + track] = Amber;
+            topRow[firstTopRowPad + track] = Amber;
             topRow[firstBlockPad + currentBlock[track]] = Amber;
             break;
         case 1:
             for (std::uint8_t t = 0; t < numTracks; ++t)
-                topRow[firstTrackPad + t] = trackProps[t].Mute != 0 ? Off : Green;
+                topRow[firstTopRowPad + t] = trackProps[t].Mute != 0 ? Off : Green;
             topRow[firstBlockPad + currentBlock[track]] = Amber;
             break;
         case 2:
@@ -157,7 +152,7 @@ void copyTopRowAndPlayBlock()
     LedCell* alternative = altFrame[modeNow];
     const bool apcMini = controllerType.load (std::memory_order_relaxed) == ApcMini;
     for (int k = 0; k < topRowPads; ++k)
-        frame[firstTrackPad + k] = extraLayer[modeNow][firstTrackPad + k].load();
+        frame[firstTopRowPad + k] = extraLayer[modeNow][firstTopRowPad + k].load();
     if (apcMini)
         for (int b = 0; b < maxBlocks; ++b)
             alternative[firstBlockPad + b] = Off;
@@ -181,17 +176,15 @@ void drawSnapshotPads()
         alternative[pad] = Off;
     }
 
-    constexpr int firstSlotPad = 40;
-    constexpr int firstKeepPad = 48;
-    if (snapshotSelected < numSnapshotSlots)
-        frame[firstSlotPad + snapshotSelected] = Red;
+    if (snapshotSelected < maxSnapshots)
+        frame[firstSnapshotSlotPad + snapshotSelected] = Red;
     if (snapshotKeep[0] != 0)
-        frame[firstKeepPad] = Amber;
+        frame[firstSnapshotKeepPad] = Amber;
     else
-        alternative[firstKeepPad] = Amber;
-    for (int slot = 1; slot < snapshotCount && slot < numSnapshotSlots; ++slot)
+        alternative[firstSnapshotKeepPad] = Amber;
+    for (int slot = 1; slot < snapshotCount && slot < maxSnapshots; ++slot)
         if (snapshotKeep[slot] != 0)
-            frame[firstKeepPad + slot] = Amber;
+            frame[firstSnapshotKeepPad + slot] = Amber;
     for (int pad = 32; pad < 40; ++pad)
         frame[pad] = Red;
 }

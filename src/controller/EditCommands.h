@@ -23,6 +23,9 @@ void clearClipboards();
 // No command selected, paste filter 1 chosen.
 void resetCommandSelection();
 
+// Chooses paste filter `index` (0..3) while the paste filter is on.
+void choosePasteFilter (std::uint8_t index);
+
 // Command mode: the handler of pads 32-63, and a step-pad press while
 // "Transpose (Circle)" is chosen.
 void commandPadEvent (std::uint8_t pad, int event);

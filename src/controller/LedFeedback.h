@@ -95,6 +95,12 @@ extern std::uint8_t overlayCountdown;
 void showGlyph (char left, char right, int colour);
 void clearOverlay();
 
+// Forces a colour on one pad of the overlay (cleared with the overlay).
+void setOverlayPad (std::uint8_t pad, int colour);
+
+// The blink cycle starts again at its first phase on the next pass.
+void restartBlink();
+
 // A signed number into pads 0-39 of a picture of 80 pads; a number 0..129
 // on the key pads in one of the key layouts (0: property mode, columns 1-6;
 // 1: magnification, columns 0-2 and 4-6; 2: range length, columns 0-5).

@@ -24,6 +24,12 @@ void showGlyph (char left, char right, int colour)
     overlayCountdown = isQuitWord (left, right) ? 0 : overlayPasses;
 }
 
+void setOverlayPad (std::uint8_t pad, int colour)
+{
+    if (pad < numPads)
+        overlay[pad] = colour;
+}
+
 void clearOverlay()
 {
     for (auto& cell : overlay)
