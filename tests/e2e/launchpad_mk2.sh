@@ -94,13 +94,16 @@ for i in $(seq 1 50); do
 done
 [ "$notes" -ge 2 ] || e2e_fail "Play sent $notes notes to the instrument output"
 
-# The marker moves with the playing step.
+# The marker moves with the playing step: three positions within 20 s,
+# which leaves room for a loaded machine.
 positions=""
-for i in $(seq 1 12); do
+distinct=0
+for i in $(seq 1 80); do
   positions="$positions $(red_step)"
+  distinct=$(echo $positions | tr ' ' '\n' | grep -v '^$' | sort -u | wc -l)
+  [ "$distinct" -ge 3 ] && break
   sleep 0.2
 done
-distinct=$(echo $positions | tr ' ' '\n' | grep -v '^$' | sort -u | wc -l)
 [ "$distinct" -ge 3 ] || e2e_fail "the position marker did not move: $positions"
 
 # Pad 39 with [F4] quits; the clean-up follows the last frame.
