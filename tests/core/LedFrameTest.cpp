@@ -179,6 +179,21 @@ TEST_F (LedFrame, PlaybackMovesThePositionMarkerAndThePlayingKey)
     togglePlay();
 }
 
+TEST_F (LedFrame, SwitchingTrackWhilePlayingMovesTheMarkerToTheNewTracksStep)
+{
+    playing = 1;
+    playStep[0] = 3;
+    playStep[1] = 7;
+    refreshStepPads();
+    renderLeds();
+    ASSERT_EQ (sentColour[3], Red);
+
+    EXPECT_EQ (sentBy ([] { padEvent (65, none, Press); }),
+               (std::vector<Bytes> { mk1 (3, Off), mk1 (7, Red), mk1 (64, Off), mk1 (65, Amber) }));
+    EXPECT_TRUE (sentBy ([] { padEvent (65, none, Release); }).empty());
+    playing = 0;
+}
+
 TEST_F (LedFrame, PlayingBlockPadIsRedOnLaunchpadsAndBlinksOnTheApcMini)
 {
     struct Case
