@@ -115,11 +115,7 @@ e2e_launch_jack() {
   return 1
 }
 
-# JACK keeps at most eight servers in a registry in /dev/shm, and a server
-# killed before it shut down stays in it. While no JACK server runs on the
-# machine, everything in the registry is stale: it is removed with the
-# segments it lists.
+# A registry filled by servers that were killed is cleared while no server runs.
 e2e_clear_stale_jack_registry() {
-  pgrep -x jackd >/dev/null && return 1
-  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]*-[0-9]*
+  "$(dirname "${BASH_SOURCE[0]}")/../../scripts/clear-stale-jack"
 }
