@@ -37,6 +37,8 @@ std::atomic<int> startPending { 0 };
 
 namespace
 {
+// Counts the stops and resets, so a tick can tell that one met it.
+std::atomic<std::uint32_t> silenceCount { 0 };
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr std::uint32_t playPosEventOfTrack0 = E_PLAYPOS1;
 
@@ -184,6 +186,8 @@ void advanceOrStart()
     alignStart();
 }
 
+// Each note is recorded only after its note-on went out, so whoever takes
+// it from soundingNotes sends the note-off after the note-on.
 void startStepNotes (std::uint8_t track, std::uint8_t s)
 {
     const auto& rec = steps[track][s];
@@ -191,9 +195,9 @@ void startStepNotes (std::uint8_t track, std::uint8_t s)
     {
         const std::uint8_t note = rec.Note[j];
         const std::uint8_t sounding = fitToScale (note);
-        stepNotes[track][j].store (note, relaxed);
-        soundingNotes[track][j].store (sounding, relaxed);
         startNote (sounding, rec.Velocity, track);
+        stepNotes[track][j].store (note, relaxed);
+        soundingNotes[track][j].store (sounding, std::memory_order_release);
     }
 }
 
@@ -270,12 +274,30 @@ void playTracks()
         raiseIfRegistered (E_PLAYPOS, crossed);
 }
 
+void releaseAllTracks()
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        releaseTrackNotes (t);
+}
+
+// Ends every sounding note of the playback. A tick that is running at this
+// moment may still record notes after the release here; it sees the changed
+// count at its end and releases them itself. The fence pairs with the one at
+// the end of the tick: either the tick sees the new count, or the release
+// here sees every note the tick recorded. (A tick that already sees the new
+// count at its beginning also sees the stop before it.)
+void silencePlayback()
+{
+    silenceCount.fetch_add (1, std::memory_order_release);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    releaseAllTracks();
+}
+
 void stopPlayback()
 {
     playing.store (0, std::memory_order_release);
     raiseIfRegistered (E_PLAYBACK, 0);
-    for (std::uint8_t t = 0; t < numTracks; ++t)
-        releaseTrackNotes (t);
+    silencePlayback();
     sendClockStop();
 }
 
@@ -314,6 +336,7 @@ void startPlayback()
 
 void tick()
 {
+    const std::uint32_t silencedBefore = silenceCount.load (std::memory_order_acquire);
     if (playing.load (std::memory_order_acquire) != 0)
     {
         // A stop and a new start between two ticks is still a start.
@@ -324,6 +347,12 @@ void tick()
             normalizeNextStep (t);
         midiClockStep();
         playTracks();
+
+        // A stop or reset during this tick may have missed the notes it
+        // started: they end here.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        if (silenceCount.load (relaxed) != silencedBefore)
+            releaseAllTracks();
     }
     wasPlaying = playing.load (relaxed);
 }
@@ -439,7 +468,7 @@ void releaseTrackNotes (std::uint8_t track)
         return;
     for (int j = 0; j < notesPerStep; ++j)
     {
-        const std::uint8_t note = soundingNotes[track][j].exchange (none, relaxed);
+        const std::uint8_t note = soundingNotes[track][j].exchange (none, std::memory_order_acquire);
         startNote (note, 0, track);
         stepNotes[track][j].store (none, relaxed);
     }
@@ -449,6 +478,9 @@ void resetPlayback (int resume)
 {
     if (playing.load (relaxed) != 0)
         stopPlayback();
+    // Notes still recorded (by a tick that overlapped a stop) end now, on the
+    // channels they started on, before the sequence data is replaced.
+    releaseAllTracks();
     stopStepPreview();
 
     if (resume != 0 && loadSequenceData())
@@ -465,11 +497,6 @@ void resetPlayback (int resume)
         const PlayRange range = playRangeFromLoop (t);
         loopFirst[t].store (range.first, relaxed);
         loopLast[t].store (range.last, relaxed);
-        for (int j = 0; j < notesPerStep; ++j)
-        {
-            stepNotes[t][j].store (none, relaxed);
-            soundingNotes[t][j].store (none, relaxed);
-        }
         allSkipped[t].store (0, relaxed);
     }
 
