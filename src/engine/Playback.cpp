@@ -371,7 +371,8 @@ void normalizeNextStep (std::uint8_t track)
     const bool crossing = wasPlaying != 0 && tickInStep[track].load (relaxed) == 0;
     bool movedOn = false;
 
-    for (int n = 0; n < used; ++n)
+    // One walk round the whole track comes back to the step it began with.
+    for (int n = 0; n <= used; ++n)
     {
         int s = get (nextStep[track]);
         if (cueSet[track].exchange (0, std::memory_order_acq_rel) != 0)
@@ -407,7 +408,9 @@ void normalizeNextStep (std::uint8_t track)
                 clearPositionMarker (track);
             return;
         }
-        if (s == current)
+        // Back at the playing step after moving on: every step is skipped. A
+        // skipped step where the walk begins (as at a start) takes no time.
+        if (movedOn && s == current)
         {
             allSkipped[track].store (1, relaxed);
             if (movedOn)

@@ -270,6 +270,45 @@ TEST_F (PlaybackTest, StartVariantsChooseWhereTheCurrentTrackBegins)
     }
 }
 
+TEST_F (PlaybackTest, SkippedStepWhereAStartBeginsTakesNoTime)
+{
+    // The first sounding step after the skipped one plays in the first tick,
+    // and the track is not taken for one whose every step is skipped.
+    struct Case
+    {
+        const char* name;
+        int ticksBeforeStop; // 0: no run before, the start follows the reset
+        std::uint8_t skipped;
+        std::vector<int> expectedSteps;
+    };
+    const Case cases[] {
+        { "first start after a reset", 0, 0, { 1, 2 } },
+        { "restart in an interrupted step", 66, 5, { 6, 7 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        fillTrack (0, 4);
+        recorder.registeredEvents = E_PLAYPOS1;
+        if (c.ticksBeforeStop > 0)
+        {
+            togglePlay();
+            run (c.ticksBeforeStop);
+            togglePlay();
+        }
+        steps[0][c.skipped].Skip = 1;
+        recorder.clear();
+        const int start = tickCount;
+        togglePlay();
+        run (1);
+        EXPECT_EQ (allSkipped[0].load(), 0) << c.name;
+        run (12);
+
+        EXPECT_EQ (stepsPlayed (0), c.expectedSteps) << c.name;
+        EXPECT_EQ (noteOnTicks (0), (std::vector<int> { start, start + 12 })) << c.name;
+    }
+}
+
 TEST_F (PlaybackTest, CueBehindTheLoopEndPlaysOnceThenRunsOnAndWrapsIntoTheLoop)
 {
     fillTrack (0, 4);
