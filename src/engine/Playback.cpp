@@ -167,9 +167,18 @@ void advanceOrStart()
 
     if (wasPlaying != 0)
     {
+        // A track at its boundary moves on by one step, unless its next step
+        // was chosen during the step: by a cue, or moved away from the playing
+        // step (fewer blocks, a new loop, the playing step skipped).
         for (std::uint8_t t = 0; t < numTracks; ++t)
-            if (tickInStep[t].load (relaxed) == 0 && cueWhilePlaying[t].exchange (0, std::memory_order_acq_rel) == 0)
-                nextStep[t].store (static_cast<std::uint8_t> (get (nextStep[t]) + 1), relaxed);
+        {
+            if (tickInStep[t].load (relaxed) != 0)
+                continue;
+            const bool cued = cueWhilePlaying[t].exchange (0, std::memory_order_acq_rel) != 0;
+            const std::uint8_t next = get (nextStep[t]);
+            if (! cued && next == get (playStep[t]))
+                nextStep[t].store (static_cast<std::uint8_t> (next + 1), relaxed);
+        }
         return;
     }
 

@@ -309,6 +309,42 @@ TEST_F (PlaybackTest, SkippedStepWhereAStartBeginsTakesNoTime)
     }
 }
 
+TEST_F (PlaybackTest, PlayPositionMovedInsideAStepIsTheStepThatPlaysNext)
+{
+    // "1/16" steps of 12 ticks; each change comes 6 ticks into a step.
+    struct Case
+    {
+        const char* name;
+        std::uint8_t blocks;
+        int playingStep;
+        void (*change)();
+        std::vector<int> expectedSteps; // from the step playing at the change on
+    };
+    const Case cases[] {
+        { "blocks 3 to 1, viewing the last block", 3, 70, [] { setBlocks (0, 1); }, { 70, 0, 1 } },
+        { "blocks 3 to 1, block follow off", 3, 70,
+          [] { blockFollow[0] = 0; currentBlock[0] = 0; setBlocks (0, 1); }, { 70, 0, 1 } },
+        { "loop ending before the playing step", 1, 20,
+          [] { trackProps[0].LoopOn = 1; loopFirst[0] = 4; loopLast[0] = 19; }, { 20, 4, 5 } },
+        { "playing step turned SKIP", 1, 5, [] { steps[0][5].Skip = 1; }, { 5, 6, 7 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        fillTrack (0, 4);
+        setBlocks (0, c.blocks);
+        recorder.registeredEvents = E_PLAYPOS1;
+        togglePlay();
+        run (c.playingStep * 12 + 6);
+        c.change();
+        run (24);
+
+        const auto played = stepsPlayed (0);
+        ASSERT_GE (played.size(), 3u) << c.name;
+        EXPECT_EQ (std::vector<int> (played.end() - 3, played.end()), c.expectedSteps) << c.name;
+    }
+}
+
 TEST_F (PlaybackTest, CueBehindTheLoopEndPlaysOnceThenRunsOnAndWrapsIntoTheLoop)
 {
     fillTrack (0, 4);
