@@ -302,11 +302,27 @@ void silencePlayback()
     releaseAllTracks();
 }
 
+// Requests of the run that a stop ends: a restart waiting for its boundary,
+// a cue not yet played, or a start's cue or resume that the start did not
+// take. The next start decides afresh.
+void dropRequests()
+{
+    restartTrack.store (none, relaxed);
+    resumeSaved.store (0, relaxed);
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        cueSet[t].store (0, relaxed);
+        cueWhilePlaying[t].store (0, relaxed);
+        cueWhileStopped[t].store (0, relaxed);
+    }
+}
+
 void stopPlayback()
 {
     playing.store (0, std::memory_order_release);
     raiseIfRegistered (E_PLAYBACK, 0);
     silencePlayback();
+    dropRequests();
     sendClockStop();
 }
 
@@ -501,11 +517,9 @@ void resetPlayback (int resume)
         clearSequenceData();
 
     rewindAllTracksToStepZero();
+    dropRequests();
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {
-        cueWhilePlaying[t].store (0, relaxed);
-        cueSet[t].store (0, relaxed);
-        cueWhileStopped[t].store (0, relaxed);
         const PlayRange range = playRangeFromLoop (t);
         loopFirst[t].store (range.first, relaxed);
         loopLast[t].store (range.last, relaxed);
@@ -515,7 +529,6 @@ void resetPlayback (int resume)
     continuePending.store (0, relaxed);
     loopSyncPending.store (0, relaxed);
     startPending.store (0, relaxed);
-    restartTrack.store (none, relaxed);
     muteAll.store (0, relaxed);
 }
 

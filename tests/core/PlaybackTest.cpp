@@ -1,5 +1,6 @@
 #include "PlaybackFixture.h"
 
+#include <functional>
 #include <utility>
 
 namespace
@@ -342,6 +343,76 @@ TEST_F (PlaybackTest, PlayPositionMovedInsideAStepIsTheStepThatPlaysNext)
         const auto played = stepsPlayed (0);
         ASSERT_GE (played.size(), 3u) << c.name;
         EXPECT_EQ (std::vector<int> (played.end() - 3, played.end()), c.expectedSteps) << c.name;
+    }
+}
+
+TEST_F (PlaybackTest, StopDropsTheRestartAndCueRequestsOfTheRunItEnds)
+{
+    // Tr1 "1/16" (current), Tr2 "1/4". Each case leaves a request behind at a
+    // stop; the start after it must not take it.
+    const auto playWith = [] (int state, int pad) {
+        editState = state;
+        if (pad >= 0)
+            padDown[pad] = 1;
+        togglePlay();
+        editState = Idle;
+        std::fill (std::begin (padDown), std::end (padDown), 0);
+    };
+    // Plain start, 30 ticks, stop and plain start again (Tr1 saved at step 2,
+    // Tr2 at tick 24 of step 0), 30 ticks, then Play with Shift: the restart
+    // waits for Tr1's boundary, which the stop comes before.
+    const auto restartRequestThenStop = [&] {
+        togglePlay();
+        run (30);
+        togglePlay();
+        togglePlay();
+        run (30);
+        playWith (ShiftHeld, -1);
+        togglePlay();
+    };
+    // A cue of Tr2 while stopped, a start that does not look at it, 30 ticks, stop.
+    const auto cueBeforeAStartThatIgnoresIt = [&] (int state, int pad) {
+        cueStep (0, 1);
+        playWith (state, pad);
+        run (30);
+        togglePlay();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> start;
+        std::vector<int> expected0, expected1;
+    };
+    const Case cases[] {
+        { "restart request, then a held step", restartRequestThenStop,
+          [&] { targetStep = 9; playWith (StepsHeld, -1); }, { 9, 10, 11 }, { 1 } },
+        { "restart request, then pad 39", restartRequestThenStop,
+          [&] { playWith (Idle, resumePad); }, { 2, 3, 4 }, { 0, 1 } },
+        { "cue while stopped, Shift start", [&] { cueBeforeAStartThatIgnoresIt (ShiftHeld, -1); },
+          togglePlay, { 2, 3, 4 }, { 0, 1 } },
+        { "cue while stopped, pad 39 start", [&] { cueBeforeAStartThatIgnoresIt (Idle, resumePad); },
+          togglePlay, { 2, 3, 4 }, { 0, 1 } },
+        { "cue while playing, stopped before the boundary",
+          [&] { togglePlay(); run (30); cueStep (2, 1); togglePlay(); },
+          togglePlay, { 2, 3, 4 }, { 0, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        std::fill (std::begin (savedStep), std::end (savedStep), 0);
+        std::fill (std::begin (savedTick), std::end (savedTick), 0);
+        fillTrack (0, 4);
+        fillTrack (1, 2);
+        recorder.registeredEvents = E_PLAYPOS1 | E_PLAYPOS2;
+        c.before();
+        recorder.clear();
+        c.start();
+        run (25);
+
+        EXPECT_EQ (stepsPlayed (0), c.expected0) << c.name;
+        EXPECT_EQ (stepsPlayed (1), c.expected1) << c.name;
     }
 }
 
