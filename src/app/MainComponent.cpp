@@ -131,15 +131,16 @@ void MainComponent::paint (juce::Graphics& g)
     g.drawLine (10.0f, 115.0f, static_cast<float> (w - 10), 115.0f, 1.0f);
     g.drawLine (10.0f, 159.0f, static_cast<float> (w - 10), 159.0f, 1.0f);
 
-    g.setColour (juce::Colours::white);
-    applyLayout();
-
     if (isShowing())
         grabFocusOnce (focusGrabbedByPaint);
 }
 
+// The controls get their fixed places as soon as the component has its size,
+// before any paint: a click that comes before the first paint, or while a
+// paint never comes, still finds its button.
 void MainComponent::resized()
 {
+    applyLayout();
 }
 
 void MainComponent::applyLayout()
