@@ -438,8 +438,7 @@ void normalizeNextStep (std::uint8_t track)
         if (movedOn && s == current)
         {
             allSkipped[track].store (1, relaxed);
-            if (movedOn)
-                clearPositionMarker (track);
+            clearPositionMarker (track);
             return;
         }
         nextStep[track].store (static_cast<std::uint8_t> (s + 1), relaxed);
@@ -506,8 +505,8 @@ void resetPlayback (int resume)
 {
     if (playing.load (relaxed) != 0)
         stopPlayback();
-    // Notes still recorded (by a tick that overlapped a stop) end now, on the
-    // channels they started on, before the sequence data is replaced.
+    // Notes still recorded (by a tick that overlapped a stop) end now, while
+    // the channels they started on are still those of the sequence.
     releaseAllTracks();
     stopStepPreview();
 
