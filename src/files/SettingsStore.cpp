@@ -43,7 +43,8 @@ juce::PropertiesFile::Options storageOptions (const juce::File& folder)
 
 // A settings file that is a link (into a synced folder, say) is read and
 // written where it leads, so saving replaces that file and keeps the link.
-// A loop of links is left to fail as the file itself.
+// A loop of links, which nothing can be read from, is written over like a
+// missing file.
 juce::File whereLinksLead (const juce::File& file)
 {
     const auto followed = followLinks (pathFromUtf8 (file.getFullPathName().toStdString())).u8string();
