@@ -45,7 +45,7 @@ private:
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);
     void applyLayout();
-    void grabFocusOnce (bool& done);
+    void grabFocusOnceShowing (bool& done);
     void refreshStatusFields();
 
     void openControllerScreen();
