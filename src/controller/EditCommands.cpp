@@ -2,6 +2,11 @@
 
 int quickAction = 0;
 int pasteFilterOn = 0;
+std::uint8_t selectedCommand = 255;
+int executedFlag = 0;
+int upApplied = 0;
+int downApplied = 0;
+std::uint8_t transposeDirection = 1;
 std::uint16_t pasteFilter[numPasteFilters] { defaultPasteFilter[0], defaultPasteFilter[1], defaultPasteFilter[2], defaultPasteFilter[3] };
 
 // The editing commands arrive with their own issue; until then these keep

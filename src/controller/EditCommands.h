@@ -11,6 +11,29 @@ extern int pasteFilterOn;
 inline constexpr std::uint16_t defaultPasteFilter[numPasteFilters] { 64, 65, 126, 0 };
 extern std::uint16_t pasteFilter[numPasteFilters];
 
+// The command pads of Command mode with their status-line names, and the
+// chosen command's pad (255 for none).
+struct CommandPadName
+{
+    std::uint8_t pad;
+    const char* name;
+};
+inline constexpr CommandPadName commandPadNames[] {
+    { 43, "Reverse" }, { 44, "Transpose" }, { 45, "Ripple Paste" }, { 46, "Paste" }, { 47, "Copy" },
+    { 51, "Rotation" }, { 52, "Transpose (Oct)" }, { 54, "Ripple Cut" }, { 55, "Cut" },
+    { 60, "Transpose (Circle)" }, { 61, "Ripple Insert" }, { 62, "Ripple Delete" }, { 63, "Delete" },
+};
+extern std::uint8_t selectedCommand;
+
+// Set while an execute pad, or the up or down pad, that carried out a
+// command is held.
+extern int executedFlag;
+extern int upApplied;
+extern int downApplied;
+
+// Direction of the circle and total transpositions: 0 down, 1 nearest, 2 up.
+extern std::uint8_t transposeDirection;
+
 // Fills the four clipboards with default steps and marks them empty.
 void clearClipboards();
 

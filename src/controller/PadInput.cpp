@@ -9,6 +9,11 @@ std::uint8_t selectionAnchor = 255;
 std::uint8_t selectionEnd = 255;
 int topRowMode = 0;
 int loopDisplay = 0;
+std::uint32_t pressTime[numPads] {};
+std::uint32_t previousPressTime[numPads] {};
+int keys32Role = 0;
+StepRecord snapshotStore[numTracks][maxSnapshots][numSteps] {};
+std::uint8_t snapshotCount[numTracks] {};
 std::atomic<int> coreReady { 0 };
 std::atomic<int> quitRequest { 0 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SequenceData.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -20,6 +22,19 @@ constexpr int numFuncPads = 4;
 constexpr int numFuncPadActions = 24;
 inline constexpr std::uint8_t defaultFuncPadAction[numFuncPads] { 0, 0, 0, 1 };
 extern std::uint8_t funcPadAction[numFuncPads];
+
+// Millisecond counter at each pad's latest press, and at the press before it
+// (taken over from the latest press on release).
+extern std::uint32_t pressTime[numPads];
+extern std::uint32_t previousPressTime[numPads];
+
+// What the computer keyboard's 32 keys press: 0 the key pads, 1 the step pads.
+extern int keys32Role;
+
+// Each track's store of snapshots, and how many it holds.
+constexpr int maxSnapshots = 8;
+extern StepRecord snapshotStore[numTracks][maxSnapshots][numSteps];
+extern std::uint8_t snapshotCount[numTracks];
 
 // Set at the end of start-up; held-pad processing waits for it.
 extern std::atomic<int> coreReady;

@@ -1,6 +1,4 @@
 #include "controller/EditCommands.h"
-#include "controller/PropertyEdit.h"
-#include "controller/ScaleMode.h"
 #include "controller/StepEntry.h"
 
 // Step entry, the editing commands, property editing and Scale mode arrive
@@ -34,20 +32,3 @@ bool clipboardPad (std::uint8_t, int) { return false; }
 int pastePreview (PasteOp, std::uint8_t, std::uint8_t) { return 0; }
 void cancelPastePreview() {}
 void renderCommandModePads() {}
-
-void propertyKeyEvent (std::uint8_t, int) {}
-void propertyStepEvent (std::uint8_t, int) {}
-bool changeProperty (int) { return false; }
-void magnificationPad (std::uint8_t, int) {}
-void startPropertyEditing() {}
-void endPropertyEditing() {}
-void renderPropertyModePads() {}
-
-void scaleStepEvent (std::uint8_t, int) {}
-void scaleKeyEvent (std::uint8_t, int) {}
-void fitPad (std::uint8_t, int) {}
-void setScale (int) {}
-void setRoot (std::uint8_t) {}
-void refreshScaleMode() {}
-void endScaleEditing() {}
-void renderScaleModePads() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SequenceData.h"
+
 #include <cstdint>
 
 // Step entry: the step preview and the notes played from the key pads.
@@ -16,6 +18,20 @@ void clearKeyPadNotes();
 // Key layout of a track: kind 0 rebuild around the current base, 1 one row
 // down, 2 one row up, 3 reset to the root in the octave of middle C.
 bool buildKeyLayout (std::uint8_t kind, std::uint8_t track);
+
+// The key layout of each track: the note of each of the 28 keys and its
+// pitch class relative to the root (255 for a key without a note).
+constexpr int numKeys = 28;
+extern std::uint8_t keyNote[numTracks][numKeys];
+extern std::uint8_t keyPitchClass[numTracks][numKeys];
+
+// The key index last pressed, 255 after release.
+extern std::uint8_t lastKey;
+
+// 0 none, 2 while a second step pad extends the selection, 3 after that pad
+// was released with the first still down, 1 while the top-row pads edit the
+// step time.
+extern std::uint8_t rangeFlag;
 
 // The step receiving a recorded chord, 255 for none.
 extern std::uint8_t recordingStep;

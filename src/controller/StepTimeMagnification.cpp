@@ -1,0 +1,131 @@
+#include "controller/StepTimeMagnification.h"
+
+#include "controller/ControllerProfiles.h"
+#include "controller/LedFeedback.h"
+#include "controller/PropertyEdit.h"
+#include "controller/SelectedSteps.h"
+#include "controller/StepEntry.h"
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+constexpr std::uint8_t firstTopRowPad = 64;
+constexpr int topRowPads = 8;
+constexpr std::uint8_t fractionPad = 62;
+constexpr int maxKeyNumber = 129;
+
+// The denominators each numerator steps through, in order, 0 ending the list.
+constexpr std::array<std::array<std::uint8_t, 4>, topRowPads> denominatorCycles { {
+    { 1, 2, 3, 4 }, { 1, 3, 0, 0 }, { 1, 2, 4, 0 }, { 1, 3, 0, 0 },
+    { 1, 0, 0, 0 }, { 1, 0, 0, 0 }, { 1, 0, 0, 0 }, { 1, 0, 0, 0 },
+} };
+
+std::uint8_t nextDenominator (std::uint8_t numerator, std::uint8_t denominator)
+{
+    const auto& cycle = denominatorCycles[static_cast<std::size_t> (numerator - 1)];
+    for (std::size_t i = 0; i < cycle.size(); ++i)
+        if (cycle[i] == denominator)
+            return i + 1 < cycle.size() && cycle[i + 1] != 0 ? cycle[i + 1] : cycle[0];
+    return cycle[0];
+}
+
+std::uint8_t currentTrack() { return actvTrk.load (std::memory_order_relaxed); }
+
+bool skipped (std::uint8_t track, std::uint8_t step) { return getStepStatus (track, step) == StepStatus::Skip; }
+
+// Whether the selected steps that are not SKIP differ from the anchor's value.
+bool selectionMixed()
+{
+    const std::uint8_t track = currentTrack();
+    const StepRecord& anchor = steps[track][selectionAnchor];
+    bool mixed = false;
+    forEachSelectedStep ([&] (std::uint8_t t, std::uint8_t step)
+    {
+        const StepRecord& rec = steps[t][step];
+        if (! skipped (t, step) && (rec.StepTimeMagNum != anchor.StepTimeMagNum || rec.StepTimeMagDen != anchor.StepTimeMagDen))
+            mixed = true;
+    });
+    return mixed;
+}
+} // namespace
+
+void magnificationPad (std::uint8_t pad, int event)
+{
+    if (pad < firstTopRowPad || pad >= firstTopRowPad + topRowPads || selectionAnchor == 255)
+        return;
+    if (event == Release)
+    {
+        rangeFlag = 0;
+        return;
+    }
+    if (event != Press)
+        return;
+
+    const std::uint8_t track = currentTrack();
+    if (skipped (track, selectionAnchor))
+    {
+        requestFlash (pad, Green);
+        return;
+    }
+
+    magMixed = selectionMixed() ? 1 : 0;
+    const StepRecord& anchor = steps[track][selectionAnchor];
+    const auto numerator = static_cast<std::uint8_t> (pad - firstTopRowPad + 1);
+    std::uint8_t denominator = 1;
+    if (anchor.StepTimeMagNum == numerator && magMixed == 0)
+        denominator = nextDenominator (numerator, anchor.StepTimeMagDen);
+
+    forEachSelectedStep ([numerator, denominator] (std::uint8_t t, std::uint8_t step)
+    {
+        if (! skipped (t, step))
+            setStepTimeMag (t, step, static_cast<std::uint8_t> (10 * numerator + denominator));
+    });
+    magMixed = 0;
+    rangeFlag = 1;
+}
+
+void magnificationTopRow (int* topRow)
+{
+    std::fill (topRow, topRow + topRowPads, Off);
+    if (selectionAnchor == 255)
+        return;
+    magMixed = selectionMixed() ? 1 : 0;
+    if (magMixed != 0)
+        return;
+
+    const StepRecord& anchor = steps[currentTrack()][selectionAnchor];
+    std::fill (topRow, topRow + std::min<int> (anchor.StepTimeMagNum, topRowPads), Green);
+    if (anchor.StepTimeMagDen > 1)
+        std::fill (topRow + topRowPads - std::min<int> (anchor.StepTimeMagDen, topRowPads), topRow + topRowPads, Amber);
+}
+
+bool drawStepTimeOnKeys()
+{
+    if (selectionAnchor == 255)
+        return false;
+    if (rangeFlag == 1)
+    {
+        const StepRecord& anchor = steps[currentTrack()][selectionAnchor];
+        drawKeyNumber (10 * anchor.StepTimeMagNum + anchor.StepTimeMagDen, 1);
+        return true;
+    }
+    if (rangeFlag != 2 && rangeFlag != 3)
+        return false;
+
+    // Lengths in twelfths of a step: every denominator in use divides 12.
+    constexpr int twelfths = 12;
+    int length = 0;
+    forEachSelectedStep ([&length] (std::uint8_t t, std::uint8_t step)
+    {
+        const StepRecord& rec = steps[t][step];
+        if (! skipped (t, step) && rec.StepTimeMagDen != 0)
+            length += twelfths * rec.StepTimeMagNum / rec.StepTimeMagDen;
+    });
+    if (length / twelfths <= maxKeyNumber)
+        drawKeyNumber (length / twelfths, 2);
+    if (length % twelfths != 0)
+        modeFrame[MainMode][fractionPad] = Amber;
+    return true;
+}
