@@ -17,12 +17,17 @@ std::uint8_t snapshotCount[numTracks] {};
 std::atomic<int> coreReady { 0 };
 std::atomic<int> quitRequest { 0 };
 
+void clearSelection()
+{
+    selectionAnchor = 255;
+    selectionEnd = 255;
+}
+
 // Pad input arrives with its own issue; until then these keep their final
 // names and signatures and do nothing.
 void padEvent (std::uint8_t, std::uint8_t, int) {}
 void releaseAllPads() {}
 void setMode (int) {}
-void clearSelection() {}
 void clearPadState() {}
 void clearSnapshotStore() {}
 void normaliseFuncPads() {}

@@ -85,9 +85,8 @@ std::string commandModeText()
         return text + (stepsSelected ? "(No Command Selected)" : "(No Steps Selected)");
 
     const char* name = commandNameOf (selectedCommand);
-    if (name == nullptr)
-        return text + "(No Command Selected)";
-    return stepsSelected ? text + name : text + "(" + name + ")";
+    const std::string shown = name != nullptr ? name : "(No Command Selected)";
+    return stepsSelected ? text + shown : text + "(" + shown + ")";
 }
 
 std::string propertyModeText()
