@@ -7,6 +7,9 @@ int executedFlag = 0;
 int upApplied = 0;
 int downApplied = 0;
 std::uint8_t transposeDirection = 1;
+std::uint8_t pasteFilterIndex = 0;
+std::uint8_t armedClip = 255;
+std::uint8_t previewAt = 255;
 std::uint16_t pasteFilter[numPasteFilters] { defaultPasteFilter[0], defaultPasteFilter[1], defaultPasteFilter[2], defaultPasteFilter[3] };
 
 // The editing commands arrive with their own issue; until then these keep

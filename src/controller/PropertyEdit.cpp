@@ -1,7 +1,6 @@
 #include "controller/PropertyEdit.h"
 
 #include "controller/ControllerProfiles.h"
-#include "controller/Glyphs.h"
 #include "controller/LedFeedback.h"
 #include "controller/PropertyDisplay.h"
 #include "controller/ScaleMode.h"
@@ -28,7 +27,6 @@ int magMixed = 0;
 
 namespace
 {
-constexpr std::uint8_t shiftPad = 73;
 constexpr int minTapTempo = 50;
 constexpr int millisecondsPerMinute = 60000;
 

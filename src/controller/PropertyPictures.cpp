@@ -1,5 +1,5 @@
 #include "controller/ControllerProfiles.h"
-#include "controller/Glyphs.h"
+#include "controller/GlyphFont.h"
 #include "controller/LedFeedback.h"
 #include "controller/PropertyDisplay.h"
 #include "controller/PropertyEdit.h"
@@ -12,7 +12,6 @@
 namespace
 {
 constexpr int displayPads = 40;
-constexpr int firstKeyPad = 32;
 constexpr int lastKeyPad = 63;
 constexpr int barColumns = 8;
 constexpr std::uint8_t overValue = 255; // draws the over glyph
@@ -95,12 +94,12 @@ void drawValue (PropertyItem item)
     else if (item == PropertyItem::Scale)
     {
         const GlyphPair code = scaleCodeGlyphs (scale.load());
-        drawGlyphPair (propertyLayer, code.left, code.right, Red);
+        drawLetters (propertyLayer, code.left, code.right, Red, Off);
     }
     else if (item == PropertyItem::Root)
     {
         const GlyphPair name = rootGlyphs (root.load());
-        drawGlyphPair (propertyLayer, name.left, name.right, Amber);
+        drawLetters (propertyLayer, name.left, name.right, Amber, Off);
     }
 }
 
@@ -134,7 +133,7 @@ int actionPadColour (PropertyItem item)
 // Categories Red with the chosen one Amber; the items of the chosen
 // category Green with the chosen item Amber; up, down and the action pad
 // where the item uses them.
-void drawMenu (int* frame)
+void drawMenu (LedCell* frame)
 {
     std::fill (frame + displayPads, frame + lastKeyPad + 1, Off);
     for (std::uint8_t category : { generalCategory, trackCategory, stepCategory })
@@ -149,7 +148,7 @@ void drawMenu (int* frame)
 }
 
 // Each column lights the pads up to its step's level, bottom row level 0.
-void drawBars (int* frame)
+void drawBars (LedCell* frame)
 {
     const std::uint8_t track = currentTrack();
     const bool velocity = chosenPropertyItem() == PropertyItem::Velocity;
@@ -176,7 +175,7 @@ void drawPropertyDisplay()
     const PropertyMenuEntry* entry = chosenEntry();
     if (entry != nullptr && (propertyShowsLetters || item == PropertyItem::ClearData || item == PropertyItem::ResumeData))
     {
-        drawGlyphPair (propertyLayer, entry->letters[0], entry->letters[1], Amber);
+        drawLetters (propertyLayer, entry->letters[0], entry->letters[1], Amber, Off);
         return;
     }
     switch (item)
@@ -193,7 +192,7 @@ void drawPropertyDisplay()
 
 void renderPropertyModePads()
 {
-    int* frame = modeFrame[PropertyMode];
+    LedCell* frame = modeFrame[PropertyMode];
     drawPropertyDisplay();
     std::copy (propertyLayer, propertyLayer + displayPads, frame);
     if (barEditorActive())

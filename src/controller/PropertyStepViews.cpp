@@ -6,9 +6,7 @@
 
 namespace
 {
-constexpr std::uint8_t shiftPad = 73;
 constexpr int barColumns = 8;
-constexpr std::uint8_t firstKeyPad = 32;
 constexpr std::uint8_t lastKeyPad = 63;
 
 std::uint8_t currentTrack() { return actvTrk.load (std::memory_order_relaxed); }

@@ -15,7 +15,6 @@ constexpr std::uint8_t rotateDownPad = 6;
 constexpr std::uint8_t countPad = 30;
 constexpr std::uint8_t rootRingPad = 3;
 constexpr std::uint8_t commitPad = 56;
-constexpr std::uint8_t firstFuncPad = 76;
 constexpr std::uint8_t fitUpPad = 77;
 constexpr std::uint8_t fitDownPad = 78;
 constexpr std::uint8_t downDirectionPad = 10;
@@ -27,7 +26,7 @@ int wrapPitchClass (int pc) { return (pc % pitchClasses + pitchClasses) % pitchC
 // The scale on the ring: its pitch classes Amber, the others Green, those
 // counted in the play range Red; the rotated root Red while its pad is held;
 // the second ring Green where a pitch class sounds.
-void drawScaleRing (int* frame)
+void drawScaleRing (LedCell* frame)
 {
     const auto& state = scaleModeState;
     for (int pc = 0; pc < pitchClasses; ++pc)
@@ -49,7 +48,7 @@ void drawScaleRing (int* frame)
 }
 
 // The root panel: the offset of the root from the one the panel opened with.
-void drawRootRing (int* frame)
+void drawRootRing (LedCell* frame)
 {
     for (std::uint8_t pad : ringPads)
         frame[pad] = Green;
@@ -59,7 +58,7 @@ void drawRootRing (int* frame)
 
 // The total-transpose panel: the offset in force Red, the others Amber where
 // reached upward and Green where reached downward under the direction.
-void drawTransposeRing (int* frame)
+void drawTransposeRing (LedCell* frame)
 {
     constexpr int nearestTurn = 6;
     for (int i = 0; i < pitchClasses; ++i)
@@ -74,7 +73,7 @@ void drawTransposeRing (int* frame)
         frame[upDirectionPad] = Amber;
 }
 
-void drawFitPads (int* frame)
+void drawFitPads (LedCell* frame)
 {
     const int direction = fitToScaleDir.load();
     std::fill (frame + firstFuncPad, frame + numPads, Off);
@@ -93,7 +92,7 @@ void drawFitPads (int* frame)
 
 void renderScaleModePads()
 {
-    int* frame = modeFrame[ScaleMode];
+    LedCell* frame = modeFrame[ScaleMode];
     std::fill (frame, frame + stepsPerBlock, Off);
     if (scaleSubMode == rootPanel)
         drawRootRing (frame);
@@ -108,5 +107,5 @@ void renderScaleModePads()
 
     if (scaleSubMode != 255)
         for (int i = 0; i < scalePictureSize; ++i)
-            frame[scalePicturePad (i)] = scalePicture[i];
+            frame[scalePicturePad (i)] = scalePicture[i].load();
 }

@@ -1,28 +1,34 @@
 #include "controller/ScalePicture.h"
 
 #include "controller/ControllerProfiles.h"
-#include "controller/Glyphs.h"
+#include "controller/GlyphFont.h"
 #include "controller/Scales.h"
 
-int scalePicture[scalePictureSize] {};
+std::atomic<int> scalePicture[scalePictureSize] {};
 
 namespace
 {
 constexpr int firstPictureRow = 3;
 constexpr int gridColumns = 8;
 constexpr int rightGlyphColumn = 4;
+constexpr int glyphWidth = 3;
+
+bool lit (const Glyph* glyph, int row, int column)
+{
+    return glyph != nullptr && ((glyph->rows[static_cast<std::size_t> (row)] >> (glyphWidth - 1 - column)) & 1) != 0;
+}
 
 void drawPicture (GlyphPair glyphs, int colour)
 {
-    const Glyph left = glyphOf (glyphs.left);
-    const Glyph right = glyphOf (glyphs.right);
+    const Glyph* left = findGlyph (glyphs.left);
+    const Glyph* right = findGlyph (glyphs.right);
     for (int i = 0; i < scalePictureSize; ++i)
     {
         const int row = i / scalePictureColumns;
         const int column = i % scalePictureColumns;
-        const bool lit = column < glyphWidth ? glyphPixel (left, row, column)
-                                             : column >= rightGlyphColumn && glyphPixel (right, row, column - rightGlyphColumn);
-        scalePicture[i] = lit ? colour : Off;
+        const bool on = column < glyphWidth ? lit (left, row, column)
+                                            : column >= rightGlyphColumn && lit (right, row, column - rightGlyphColumn);
+        scalePicture[i] = on ? colour : Off;
     }
 }
 } // namespace

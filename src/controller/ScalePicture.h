@@ -1,12 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The Scale-mode panel picture: rows 3 to 7, columns 0 to 6 of the grid
 // (pads 24-30, 32-38, 40-46, 48-54, 56-62), holding two 3x5 glyphs.
 constexpr int scalePictureColumns = 7;
 constexpr int scalePictureSize = 35;
-extern int scalePicture[scalePictureSize];
+extern std::atomic<int> scalePicture[scalePictureSize];
 
 // The pad of picture entry `index`.
 std::uint8_t scalePicturePad (int index);

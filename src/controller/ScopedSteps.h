@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/PadInput.h"
+#include "controller/Snapshots.h"
 #include "engine/SequenceData.h"
 
 // Scopes of total transpose and fit to scale: 0 the current track, 1 the
@@ -19,7 +20,7 @@ void forEachStepInScope (int scope, Visit visit)
             visit (rec);
         if (! withSnapshots)
             continue;
-        for (int slot = 0; slot < snapshotCount[track] && slot < maxSnapshots; ++slot)
+        for (int slot = 0; slot < snapshotStoreCount[track] && slot < maxSnapshots; ++slot)
             for (auto& rec : snapshotStore[track][slot])
                 visit (rec);
     }

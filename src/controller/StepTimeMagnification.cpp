@@ -1,5 +1,3 @@
-#include "controller/StepTimeMagnification.h"
-
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
 #include "controller/PropertyEdit.h"
@@ -11,10 +9,7 @@
 
 namespace
 {
-constexpr std::uint8_t firstTopRowPad = 64;
 constexpr int topRowPads = 8;
-constexpr std::uint8_t fractionPad = 62;
-constexpr int maxKeyNumber = 129;
 
 // The denominators each numerator steps through, in order, 0 ending the list.
 constexpr std::array<std::array<std::uint8_t, 4>, topRowPads> denominatorCycles { {
@@ -84,48 +79,4 @@ void magnificationPad (std::uint8_t pad, int event)
     });
     magMixed = 0;
     rangeFlag = 1;
-}
-
-void magnificationTopRow (int* topRow)
-{
-    std::fill (topRow, topRow + topRowPads, Off);
-    if (selectionAnchor == 255)
-        return;
-    magMixed = selectionMixed() ? 1 : 0;
-    if (magMixed != 0)
-        return;
-
-    const StepRecord& anchor = steps[currentTrack()][selectionAnchor];
-    std::fill (topRow, topRow + std::min<int> (anchor.StepTimeMagNum, topRowPads), Green);
-    if (anchor.StepTimeMagDen > 1)
-        std::fill (topRow + topRowPads - std::min<int> (anchor.StepTimeMagDen, topRowPads), topRow + topRowPads, Amber);
-}
-
-bool drawStepTimeOnKeys()
-{
-    if (selectionAnchor == 255)
-        return false;
-    if (rangeFlag == 1)
-    {
-        const StepRecord& anchor = steps[currentTrack()][selectionAnchor];
-        drawKeyNumber (10 * anchor.StepTimeMagNum + anchor.StepTimeMagDen, 1);
-        return true;
-    }
-    if (rangeFlag != 2 && rangeFlag != 3)
-        return false;
-
-    // Lengths in twelfths of a step: every denominator in use divides 12.
-    constexpr int twelfths = 12;
-    int length = 0;
-    forEachSelectedStep ([&length] (std::uint8_t t, std::uint8_t step)
-    {
-        const StepRecord& rec = steps[t][step];
-        if (! skipped (t, step) && rec.StepTimeMagDen != 0)
-            length += twelfths * rec.StepTimeMagNum / rec.StepTimeMagDen;
-    });
-    if (length / twelfths <= maxKeyNumber)
-        drawKeyNumber (length / twelfths, 2);
-    if (length % twelfths != 0)
-        modeFrame[MainMode][fractionPad] = Amber;
-    return true;
 }

@@ -6,6 +6,7 @@
 #include "controller/PadInput.h"
 #include "controller/PropertyEdit.h"
 #include "controller/ScaleMode.h"
+#include "controller/Snapshots.h"
 #include "controller/Scales.h"
 #include "controller/StepEntry.h"
 #include "engine/Playback.h"
@@ -21,7 +22,6 @@
 class ControllerStateFixture : public ::testing::Test
 {
 protected:
-    static constexpr std::uint8_t shiftPad = 73;
 
     void SetUp() override
     {
@@ -47,7 +47,7 @@ protected:
         selectedCommand = 255;
         executedFlag = upApplied = downApplied = 0;
         transposeDirection = 1;
-        std::fill (std::begin (snapshotCount), std::end (snapshotCount), std::uint8_t { 0 });
+        std::fill (std::begin (snapshotStoreCount), std::end (snapshotStoreCount), std::uint8_t { 0 });
 
         propertyCategory = generalItem = trackItem = stepItem = 255;
         stepViewStatus = 255;

@@ -316,8 +316,8 @@ TEST_F (PropertyEditTest, BarEditorSetsTheLevelOfTheRowPressed)
     }
 
     renderPropertyModePads();
-    const int column2[] { modeFrame[PropertyMode][34], modeFrame[PropertyMode][42], modeFrame[PropertyMode][50],
-                          modeFrame[PropertyMode][58] };
+    const int column2[] { modeFrame[PropertyMode][34].load(), modeFrame[PropertyMode][42].load(), modeFrame[PropertyMode][50].load(),
+                          modeFrame[PropertyMode][58].load() };
     EXPECT_EQ (column2[0], Off);
     EXPECT_NE (column2[1], Off);
     EXPECT_NE (column2[3], Off);
@@ -338,7 +338,7 @@ TEST_F (PropertyEditTest, LettersWhileChoosingThenTheValue)
     // R: ##. / #.# / ##. / #.# / #.#   T: ### / .#. / ...
     const int topRow[] { Amber, Amber, Off, Off, Amber, Amber, Amber, Off };
     for (int pad = 0; pad < 8; ++pad)
-        EXPECT_EQ (modeFrame[PropertyMode][pad], topRow[pad]) << pad;
+        EXPECT_EQ (modeFrame[PropertyMode][pad].load(), topRow[pad]) << pad;
     propertyKeyEvent (62, Release);
     root = 1;
     changeProperty (0);

@@ -101,7 +101,7 @@ TEST_F (ScaleModeTest, TotalTransposeIsAllOrNothing)
         totalTransposeScope = static_cast<std::uint8_t> (c.scope);
         setNotes (0, 0, { 60, 64 });
         setNotes (3, 100, { c.track3Note });
-        snapshotCount[1] = 1;
+        snapshotStoreCount[1] = 1;
         snapshotStore[1][0][5].Note[0] = static_cast<std::uint8_t> (c.snapshotNote);
         transposeApplied = -1; // -1 in force: ring index 11 upward is +11, a change of +12
         transposeDirection = 2;
@@ -265,8 +265,8 @@ TEST_F (ScaleModeTest, CountPadCountsPitchClassesOfThePlayRange)
     EXPECT_EQ (pitchClassCount[1], 1);
     EXPECT_EQ (pitchClassCount[2], 0) << "MUTE steps and steps out of the range do not count";
     renderScaleModePads();
-    EXPECT_EQ (modeFrame[ScaleMode][ringPads[0]], Red);
-    EXPECT_EQ (modeFrame[ScaleMode][30], Amber);
+    EXPECT_EQ (modeFrame[ScaleMode][ringPads[0]].load(), Red);
+    EXPECT_EQ (modeFrame[ScaleMode][30].load(), Amber);
     release (30);
     scaleStepEvent (30, Release);
     EXPECT_EQ (pitchClassCount[0], 0);
@@ -276,23 +276,23 @@ TEST_F (ScaleModeTest, RingShowsTheScaleAndPanelsTheirPicture)
 {
     renderScaleModePads();
     for (int pc = 0; pc < pitchClasses; ++pc)
-        EXPECT_EQ (modeFrame[ScaleMode][ringPads[pc]], inScale (1, pc) ? Amber : Green) << pc;
+        EXPECT_EQ (modeFrame[ScaleMode][ringPads[pc]].load(), inScale (1, pc) ? Amber : Green) << pc;
     for (std::uint8_t pad : { scaleSelectPanel, saveScalePanel, rootPanel, totalTransposePanel })
-        EXPECT_EQ (modeFrame[ScaleMode][pad], Red);
+        EXPECT_EQ (modeFrame[ScaleMode][pad].load(), Red);
 
     root = 6;
     stepPad (rootPanel);
     renderScaleModePads();
-    EXPECT_EQ (modeFrame[ScaleMode][rootPanel], Amber);
+    EXPECT_EQ (modeFrame[ScaleMode][rootPanel].load(), Amber);
     // F and the sharp sign in Amber over rows 3 to 7: ### / #.. / ### / #.. / #..  and  ... / .#. / ### / .#. / ...
     const int row3[] { Amber, Amber, Amber, Off, Off, Off, Off };
     const int row5[] { Amber, Amber, Amber, Off, Amber, Amber, Amber };
     for (int column = 0; column < 7; ++column)
     {
-        EXPECT_EQ (modeFrame[ScaleMode][24 + column], row3[column]) << column;
-        EXPECT_EQ (modeFrame[ScaleMode][40 + column], row5[column]) << column;
+        EXPECT_EQ (modeFrame[ScaleMode][24 + column].load(), row3[column]) << column;
+        EXPECT_EQ (modeFrame[ScaleMode][40 + column].load(), row5[column]) << column;
     }
-    EXPECT_EQ (modeFrame[ScaleMode][ringPads[0]], Amber) << "offset 0 from the remembered root";
+    EXPECT_EQ (modeFrame[ScaleMode][ringPads[0]].load(), Amber) << "offset 0 from the remembered root";
 
     setScale (25);
     stepPad (scaleSelectPanel);
@@ -300,7 +300,7 @@ TEST_F (ScaleModeTest, RingShowsTheScaleAndPanelsTheirPicture)
     // < and >: ..# / .#. / #.. / .#. / ..#  and  #.. / .#. / ..# / .#. / #..
     const int row3Buffer[] { Off, Off, Red, Off, Red, Off, Off };
     for (int column = 0; column < 7; ++column)
-        EXPECT_EQ (modeFrame[ScaleMode][24 + column], row3Buffer[column]) << column;
+        EXPECT_EQ (modeFrame[ScaleMode][24 + column].load(), row3Buffer[column]) << column;
 }
 
 TEST_F (ScaleModeTest, ScaleAndRootChangesRebuildAndRefuseBadValues)

@@ -2,7 +2,6 @@
 
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
-#include "controller/StepTimeMagnification.h"
 
 #include <vector>
 
@@ -78,59 +77,4 @@ TEST_F (StepTimeMagnificationTest, SkippedAnchorOnlyFlashes)
     EXPECT_EQ (rangeFlag, 0);
 }
 
-TEST_F (StepTimeMagnificationTest, TopRowShowsNumeratorAndDenominator)
-{
-    struct Case
-    {
-        int code;
-        int pads[8];
-    };
-    const Case cases[] {
-        { 11, { Green, Off, Off, Off, Off, Off, Off, Off } },
-        { 32, { Green, Green, Green, Off, Off, Off, Amber, Amber } },
-        { 23, { Green, Green, Off, Off, Off, Amber, Amber, Amber } },
-        { 14, { Green, Off, Off, Off, Amber, Amber, Amber, Amber } },
-        { 81, { Green, Green, Green, Green, Green, Green, Green, Green } },
-    };
-    select (2, 3);
-    for (const auto& c : cases)
-    {
-        setStepTimeMag (0, 2, static_cast<std::uint8_t> (c.code));
-        setStepTimeMag (0, 3, static_cast<std::uint8_t> (c.code));
-        int topRow[8] {};
-        magnificationTopRow (topRow);
-        EXPECT_EQ (magMixed, 0);
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ (topRow[i], c.pads[i]) << "code " << c.code << " pad " << 64 + i;
-    }
-
-    setStepTimeMag (0, 3, 12);
-    int topRow[8] { Red, Red, Red, Red, Red, Red, Red, Red };
-    magnificationTopRow (topRow);
-    EXPECT_EQ (magMixed, 1);
-    for (int colour : topRow)
-        EXPECT_EQ (colour, Off);
-}
-
-TEST_F (StepTimeMagnificationTest, RangeLengthMarksARemainingFraction)
-{
-    select (0, 2);
-    steps[0][2].Skip = 1;
-    rangeFlag = 2;
-    const struct
-    {
-        int first, second;
-        int fractionPad;
-    } cases[] { { 12, 11, Amber }, { 12, 12, Off }, { 13, 23, Off }, { 13, 21, Amber }, { 34, 14, Off } };
-    for (const auto& c : cases)
-    {
-        modeFrame[MainMode][62] = Off;
-        setStepTimeMag (0, 0, static_cast<std::uint8_t> (c.first));
-        setStepTimeMag (0, 1, static_cast<std::uint8_t> (c.second));
-        EXPECT_TRUE (drawStepTimeOnKeys());
-        EXPECT_EQ (modeFrame[MainMode][62], c.fractionPad) << c.first << " + " << c.second;
-    }
-    rangeFlag = 0;
-    EXPECT_FALSE (drawStepTimeOnKeys());
-}
 } // namespace
