@@ -22,6 +22,7 @@ void fillStepLayers();
 // Key layers and the indicator pads 39, 47, 55, 63 (into extraLayer), then
 // the Main-mode key pads with their number displays and the indicators.
 void fillKeyLayers();
+void clearKeyLayers();
 void drawMainKeyPads();
 
 // The playing key layer and its flags, for the step now playing.

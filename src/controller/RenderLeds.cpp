@@ -51,6 +51,14 @@ const Pieces& forCurrentMode (const std::array<Pieces, numModes>& table)
     const int modeNow = mode;
     return table[static_cast<std::size_t> (modeNow >= 0 && modeNow < numModes ? modeNow : MainMode)];
 }
+
+// The marker on the step playing, none while every step is skipped.
+void markPlayPosition (std::uint8_t track, std::uint8_t step)
+{
+    clearPositionMarker (track);
+    if (allSkipped[track].load (std::memory_order_relaxed) == 0 && step < numSteps)
+        positionLayer[step] = Red;
+}
 } // namespace
 
 void drawCommandModeStepArea()
@@ -80,9 +88,7 @@ void playbackStepShown()
 {
     const std::uint8_t track = actvTrk;
     const std::uint8_t step = nextStep[track].load (std::memory_order_relaxed);
-    clearPositionMarker (track);
-    if (allSkipped[track].load (std::memory_order_relaxed) == 0 && step < numSteps)
-        positionLayer[step] = Red;
+    markPlayPosition (track, step);
     showPlayingStep (track, step);
     drawPlayPad();
     drawPlayDependentPads();
@@ -92,6 +98,11 @@ void playbackStepShown()
 void refreshStepPads()
 {
     fillStepLayers();
+    if (playing.load (std::memory_order_relaxed) != 0)
+    {
+        const std::uint8_t track = actvTrk;
+        markPlayPosition (track, playStep[track].load (std::memory_order_relaxed));
+    }
     drawPlayDependentPads();
 }
 

@@ -4,8 +4,10 @@
 
 #include "controller/ControllerProfiles.h"
 #include "controller/EditCommands.h"
+#include "controller/FunctionPads.h"
 #include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
+#include "controller/Scales.h"
 #include "controller/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
@@ -41,7 +43,9 @@ public:
     }
 
 protected:
-    void SetUp() override
+    void SetUp() override { resetLedState(); }
+
+    void resetLedState()
     {
         useController (LaunchpadMk1);
         playing = 0;
@@ -70,6 +74,12 @@ protected:
         previewAt = armedClip = none;
         pasteFilterOn = 0;
         pasteFilterIndex = 0;
+        entryArmed = 0;
+        fitToScaleDir = 0;
+        scale = 1;
+        root = 0;
+        std::fill (std::begin (funcPadLit), std::end (funcPadLit), 0);
+        snapshotFuncPad = fitUpFuncPad = fitDownFuncPad = none;
         clearLedLayers();
         framesSent = 0;
         coreReady = 1;
@@ -82,6 +92,7 @@ protected:
         wasPlaying = 0;
         coreReady = 0;
         useController (LaunchpadMk1);
+        mode = MainMode;
     }
 
     static void useController (int type)
