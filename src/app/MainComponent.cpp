@@ -84,7 +84,7 @@ MainComponent::~MainComponent()
     deleteWindow (settingsWindow);
     deleteWindow (scriptWindow);
 
-    clearController();
+    shutDownController();
     panic();
 
     settingsStore.reset();
