@@ -25,24 +25,17 @@ constexpr std::uint8_t octaveDownPad = 63;
 
 // Where each sounding key note went: per key slot, and per note for the keys
 // of an external keyboard.
-struct Destination
-{
-    std::uint8_t track = none;
-    std::uint8_t channel = 0;
-};
-
-Destination slotDestination[numKeys + 1];
-Destination externalDestination[128];
+NoteTarget slotTarget[numKeys + 1];
+NoteTarget externalTarget[128];
+bool externalSounding[128] {};
 
 bool soundsElsewhere (std::uint8_t note)
 {
     for (const auto slotNote : keySlot)
         if (slotNote == note)
             return true;
-    return externalDestination[note].track != none;
+    return externalSounding[note];
 }
-
-Destination currentDestination() { return { actvTrk, trackChannel[actvTrk] }; }
 
 void stopSlot (int k)
 {
@@ -50,18 +43,16 @@ void stopSlot (int k)
     if (note == none)
         return;
     keySlot[k] = none;
-    stopNoteAt (slotDestination[k].track, slotDestination[k].channel, note);
+    stopNoteAt (slotTarget[k], note);
     heldNote[note] = soundsElsewhere (note) ? 1 : 0;
 }
 
 void stopExternal (std::uint8_t note)
 {
-    Destination& destination = externalDestination[note];
-    if (destination.track == none)
+    if (! externalSounding[note])
         return;
-    const Destination was = destination;
-    destination.track = none;
-    stopNoteAt (was.track, was.channel, note);
+    externalSounding[note] = false;
+    stopNoteAt (externalTarget[note], note);
     heldNote[note] = soundsElsewhere (note) ? 1 : 0;
 }
 
@@ -198,9 +189,14 @@ std::uint8_t keyOfPad (std::uint8_t pad)
     return static_cast<std::uint8_t> ((3 - row) * keysPerRow + pad % 8);
 }
 
-void stopNoteAt (std::uint8_t track, std::uint8_t channel, std::uint8_t note)
+NoteTarget targetOfTrack (std::uint8_t track)
 {
-    sendToTrack (track, channel, noteOnStatus, note, 0);
+    return { routing[track].load (std::memory_order_relaxed), trackChannel[track] };
+}
+
+void stopNoteAt (const NoteTarget& target, std::uint8_t note)
+{
+    sendToDestination (target.destination, target.channel, noteOnStatus, note, 0);
     rememberSwitchedOffNote (note);
 }
 
@@ -223,12 +219,13 @@ void keyNoteOn (std::uint8_t key, std::uint8_t note, bool on)
     {
         stopSlot (key);
         keySlot[key] = note;
-        slotDestination[key] = currentDestination();
+        slotTarget[key] = targetOfTrack (actvTrk);
     }
     else
     {
         stopExternal (note);
-        externalDestination[note] = currentDestination();
+        externalTarget[note] = targetOfTrack (actvTrk);
+        externalSounding[note] = true;
     }
     heldNote[note] = 1;
     startNote (note, keyVelocity, actvTrk);
@@ -239,8 +236,8 @@ bool anyKeyNoteSounding()
     for (const auto note : keySlot)
         if (note != none)
             return true;
-    for (const auto& destination : externalDestination)
-        if (destination.track != none)
+    for (const bool sounding : externalSounding)
+        if (sounding)
             return true;
     return false;
 }
@@ -257,8 +254,8 @@ void clearKeyPadNotes()
 {
     for (auto& note : keySlot)
         note = none;
-    for (auto& destination : externalDestination)
-        destination.track = none;
+    for (auto& sounding : externalSounding)
+        sounding = false;
     for (auto& held : heldNote)
         held = 0;
     lastKey = none;

@@ -61,8 +61,17 @@ extern int deselectFlag;
 void stopStepPreview();
 void releaseKeyPadNotes();
 
-// Note-off for a note started earlier, to the track and channel it went to.
-void stopNoteAt (std::uint8_t track, std::uint8_t channel, std::uint8_t note);
+// Where a note went: the destination and channel of its note-on, so that its
+// note-off follows it even after the track's routing or channel changed.
+struct NoteTarget
+{
+    int destination = 0;
+    std::uint8_t channel = 0;
+};
+NoteTarget targetOfTrack (std::uint8_t track);
+
+// Note-off for a note started earlier, to where its note-on went.
+void stopNoteAt (const NoteTarget& target, std::uint8_t note);
 
 // Clears the key-pad note slots and the held-note table (start-up).
 void clearKeyPadNotes();

@@ -7,12 +7,12 @@
 namespace
 {
 // The notes the preview started and where they went: each note-off goes to
-// the pitch and channel of its note-on, even when the step's notes, the fit
-// to the scale or the track's channel changed while it sounded.
+// the pitch, channel and destination of its note-on, even when the step's
+// notes, the fit to the scale or the track's channel or routing changed
+// while it sounded.
 struct SoundingPreview
 {
-    std::uint8_t track = none;
-    std::uint8_t channel = 0;
+    NoteTarget target;
     std::uint8_t note[notesPerStep] { none, none, none, none, none, none };
 };
 
@@ -23,7 +23,7 @@ void stopSoundingPreview()
     for (auto& note : sounding.note)
     {
         if (note != none)
-            stopNoteAt (sounding.track, sounding.channel, note);
+            stopNoteAt (sounding.target, note);
         note = none;
     }
     previewStep = none;
@@ -47,8 +47,7 @@ std::uint8_t startStepPreview (std::uint8_t step)
         return before;
 
     previewStep = step;
-    sounding.track = track;
-    sounding.channel = trackChannel[track];
+    sounding.target = targetOfTrack (track);
     const StepRecord& record = steps[track][step];
     for (int j = 0; j < notesPerStep; ++j)
     {
