@@ -9,7 +9,6 @@
 #include "controller/ScalePicture.h"
 #include "controller/Scales.h"
 #include "controller/StepEntry.h"
-#include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 
 #include <algorithm>
@@ -30,10 +29,8 @@ constexpr std::uint8_t countPad = 30;
 constexpr std::uint8_t nextScalePad = 0;
 constexpr std::uint8_t previousScalePad = 16;
 constexpr std::uint8_t savePad = 9;
-constexpr std::uint8_t firstDirectionPad = 10;
 constexpr std::uint8_t commitPad = 56;
 constexpr int ringNoteBase = 60;
-constexpr std::uint8_t ringVelocity = 95;
 
 std::uint8_t currentTrack() { return actvTrk.load (std::memory_order_relaxed); }
 
@@ -43,32 +40,18 @@ int indexIn (const std::uint8_t (&pads)[pitchClasses], std::uint8_t pad)
     return found == std::end (pads) ? -1 : static_cast<int> (found - std::begin (pads));
 }
 
-// The key index (0..27) of a key pad, -1 for the right-hand column.
-int keyOfPad (std::uint8_t pad)
-{
-    constexpr int keysPerRow = 7;
-    const int column = pad % 8;
-    if (pad < 32 || pad > 63 || column >= keysPerRow)
-        return -1;
-    return (3 - (pad - 32) / 8) * keysPerRow + column;
-}
-
+// Ring notes sound like notes from an external key: they stop where they
+// started, and releasing the key-pad notes stops them too.
 void soundRingNote (int pitchClass, bool on)
 {
     auto& state = scaleModeState;
-    if (on)
-    {
-        if (state.ringNote[pitchClass] != none)
-            soundRingNote (pitchClass, false);
-        state.ringNote[pitchClass] = static_cast<std::uint8_t> (ringNoteBase + root.load() + pitchClass);
-        state.ringTrack = currentTrack();
-        startNote (state.ringNote[pitchClass], ringVelocity, state.ringTrack);
-    }
-    else if (state.ringNote[pitchClass] != none)
-    {
-        startNote (state.ringNote[pitchClass], 0, state.ringTrack);
-        state.ringNote[pitchClass] = none;
-    }
+    if (state.ringNote[pitchClass] != none)
+        keyNoteOn (none, state.ringNote[pitchClass], false);
+    state.ringNote[pitchClass] = none;
+    if (! on)
+        return;
+    state.ringNote[pitchClass] = static_cast<std::uint8_t> (ringNoteBase + root.load() + pitchClass);
+    keyNoteOn (none, state.ringNote[pitchClass], true);
 }
 
 void stopRingNotes()
@@ -122,7 +105,7 @@ void openPanel (std::uint8_t panel)
         if (panel == totalTransposePanel)
         {
             transposeTarget = transposeApplied = 0;
-            scaleModeState.directionAtLastOffset = transposeDirection;
+            takeRingDirection();
         }
         drawRootName();
     }
@@ -174,14 +157,6 @@ void noPanelRelease (std::uint8_t pad)
         soundRingNote (sounding, false);
 }
 
-void chooseDirection (std::uint8_t direction)
-{
-    auto& state = scaleModeState;
-    transposeDirection = direction == transposeDirection && direction != state.directionAtLastOffset
-                             ? state.directionAtLastOffset
-                             : direction;
-}
-
 void panelPress (std::uint8_t pad)
 {
     const int ring = indexIn (ringPads, pad);
@@ -207,11 +182,11 @@ void panelPress (std::uint8_t pad)
         case totalTransposePanel:
             if (ring >= 0)
             {
+                takeRingDirection();
                 totalTranspose (ring);
-                scaleModeState.directionAtLastOffset = transposeDirection;
             }
             else if (pad >= firstDirectionPad && pad < firstDirectionPad + 3)
-                chooseDirection (static_cast<std::uint8_t> (pad - firstDirectionPad));
+                chooseRingDirection (static_cast<std::uint8_t> (pad - firstDirectionPad));
             break;
         default: break;
     }
@@ -260,8 +235,8 @@ void scaleKeyEvent (std::uint8_t pad, int event)
         commitFit();
         return;
     }
-    const int key = keyOfPad (pad);
-    if (key < 0)
+    const std::uint8_t key = keyOfPad (pad);
+    if (key >= numKeys)
         return;
 
     keyEntry (pad, 255, event);

@@ -27,9 +27,8 @@ extern int fitCommitArmed;
 // play range, counted while pad 30 is held.
 extern int pitchClassCount[12];
 
-// The ring pads of the twelve pitch classes, relative to the root, and the
-// second ring that sounds them.
-inline constexpr std::uint8_t ringPads[12] { 3, 4, 5, 14, 21, 20, 19, 18, 17, 8, 1, 2 };
+// The pitch classes relative to the root sit on the ring of the circle
+// transposition (ringPads); a second ring one row below sounds them.
 inline constexpr std::uint8_t soundRingPads[12] { 11, 12, 13, 22, 29, 28, 27, 26, 25, 16, 9, 10 };
 
 void scaleStepEvent (std::uint8_t pad, int event);

@@ -17,8 +17,6 @@ constexpr std::uint8_t rootRingPad = 3;
 constexpr std::uint8_t commitPad = 56;
 constexpr std::uint8_t fitUpPad = 77;
 constexpr std::uint8_t fitDownPad = 78;
-constexpr std::uint8_t downDirectionPad = 10;
-constexpr std::uint8_t upDirectionPad = 12;
 constexpr std::uint8_t panelPads[] { scaleSelectPanel, saveScalePanel, rootPanel, totalTransposePanel };
 
 int wrapPitchClass (int pc) { return (pc % pitchClasses + pitchClasses) % pitchClasses; }
@@ -56,23 +54,6 @@ void drawRootRing (LedCell* frame)
     frame[ringPads[wrapPitchClass (root.load() - rootBefore)]] = Amber;
 }
 
-// The total-transpose panel: the offset in force Red, the others Amber where
-// reached upward and Green where reached downward under the direction.
-void drawTransposeRing (LedCell* frame)
-{
-    constexpr int nearestTurn = 6;
-    for (int i = 0; i < pitchClasses; ++i)
-    {
-        const bool upward = transposeDirection == 2 || (transposeDirection == 1 && i <= nearestTurn);
-        frame[ringPads[i]] = upward ? Amber : Green;
-    }
-    frame[ringPads[wrapPitchClass (transposeApplied)]] = Red;
-    if (transposeDirection != 2)
-        frame[downDirectionPad] = Green;
-    if (transposeDirection != 0)
-        frame[upDirectionPad] = Amber;
-}
-
 void drawFitPads (LedCell* frame)
 {
     const int direction = fitToScaleDir.load();
@@ -97,7 +78,7 @@ void renderScaleModePads()
     if (scaleSubMode == rootPanel)
         drawRootRing (frame);
     else if (scaleSubMode == totalTransposePanel)
-        drawTransposeRing (frame);
+        drawTransposeRing (frame, transposeApplied);
     else
         drawScaleRing (frame);
 

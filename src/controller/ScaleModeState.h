@@ -6,11 +6,9 @@
 struct ScaleModeState
 {
     std::uint8_t ringNote[12] { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 }; // sounding from the rings
-    std::uint8_t ringTrack = 0;              // the track the ring notes sound on
     int keysSounding[12] {};                 // key pads down per pitch class
     int lastKeyPitchClass = -1;              // of the key last pressed; it cannot be removed
     int rotatedRoot = 0;                     // the last rotation, shown while its pad is held
-    std::uint8_t directionAtLastOffset = 1;  // transposition direction at the last ring press
 };
 
 extern ScaleModeState scaleModeState;

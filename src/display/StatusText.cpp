@@ -31,14 +31,6 @@ std::string signedOffset (int value)
     return text;
 }
 
-const char* commandNameOf (std::uint8_t pad)
-{
-    for (const auto& command : commandPadNames)
-        if (command.pad == pad)
-            return command.name;
-    return nullptr;
-}
-
 std::string mainModeText()
 {
     constexpr std::array<const char*, 2> roles { "KB Inst", "Steps" };
@@ -84,7 +76,7 @@ std::string commandModeText()
     if (selectedCommand == 255)
         return text + (stepsSelected ? "(No Command Selected)" : "(No Steps Selected)");
 
-    const char* name = commandNameOf (selectedCommand);
+    const char* name = commandName (selectedCommand);
     const std::string shown = name != nullptr ? name : "(No Command Selected)";
     return stepsSelected ? text + shown : text + "(" + shown + ")";
 }

@@ -73,6 +73,7 @@ protected:
     void TearDown() override
     {
         endScaleEditing();
+        releaseKeyPadNotes();
         playing = 0;
     }
 

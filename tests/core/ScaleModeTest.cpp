@@ -198,7 +198,8 @@ TEST_F (ScaleModeTest, CommitFitsTheStoredNotesInScope)
     fitPad (77, Release);
     EXPECT_EQ (fitToScaleDir.load(), 0);
     scaleKeyEvent (56, Press);
-    EXPECT_EQ (steps[2][0].Note[0], 61);
+    scaleKeyEvent (56, Release);
+    EXPECT_EQ (steps[2][0].Note[0], 61) << "pad 56 plays its key again";
 }
 
 TEST_F (ScaleModeTest, PanelsChooseScaleRootAndSaveTheBuffer)
