@@ -6,7 +6,7 @@
 #include "controller/ScaleMode.h"
 #include "controller/ScalePicture.h"
 #include "controller/Scales.h"
-#include "controller/SelectedSteps.h"
+#include "controller/SelectionWalk.h"
 #include "controller/StepEntry.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
@@ -144,17 +144,19 @@ bool changeNoteNumber (int delta)
         return false;
 
     stopStepPreview();
-    forEachSelectedStep ([moved] (std::uint8_t track, std::uint8_t step)
+    const std::uint8_t track = currentTrack();
+    for (int i = 0; i < selectionSize(); ++i)
     {
+        const std::uint8_t step = selectionStep (i);
         const StepStatus status = getStepStatus (track, step);
         if (status != StepStatus::On && status != StepStatus::Mute)
-            return;
+            continue;
         auto& rec = steps[track][step];
         std::fill (std::begin (rec.Note), std::end (rec.Note), none);
         rec.Note[0] = static_cast<std::uint8_t> (moved);
         rec.MuteTie = muteTieNone;
         rec.Skip = 0;
-    });
+    }
     startStepPreview (selectionAnchor);
     return true;
 }
@@ -255,8 +257,7 @@ bool propertyShowsLetters = false;
 void endHeldSelection()
 {
     stopStepPreview();
-    clearSelection();
-    editState = Idle;
+    endSelection();
 }
 
 const PropertyMenuEntry* findPropertyEntry (std::uint8_t category, std::uint8_t pad)

@@ -5,7 +5,7 @@
 #include "controller/PropertyEdit.h"
 #include "controller/ScalePicture.h"
 #include "controller/Scales.h"
-#include "controller/SelectedSteps.h"
+#include "controller/SelectionWalk.h"
 
 #include <algorithm>
 
@@ -78,12 +78,12 @@ void drawSelectionView()
         if (stepExists (step) && getStepStatus (track, static_cast<std::uint8_t> (step)) == StepStatus::On)
             propertyLayer[pad] = Amber;
     }
-    forEachSelectedStep ([] (std::uint8_t, std::uint8_t step)
+    for (int i = 0; i < selectionSize(); ++i)
     {
-        const int pad = step - stepOfPad (0);
+        const int pad = selectionStep (i) - stepOfPad (0);
         if (pad >= 0 && pad < stepsPerBlock)
             propertyLayer[pad] = Green;
-    });
+    }
 }
 
 void drawValue (PropertyItem item)

@@ -1,10 +1,9 @@
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
 #include "controller/PropertyEdit.h"
-#include "controller/SelectedSteps.h"
+#include "controller/SelectionWalk.h"
 #include "controller/StepEntry.h"
 
-#include <algorithm>
 #include <array>
 
 namespace
@@ -35,14 +34,14 @@ bool selectionMixed()
 {
     const std::uint8_t track = currentTrack();
     const StepRecord& anchor = steps[track][selectionAnchor];
-    bool mixed = false;
-    forEachSelectedStep ([&] (std::uint8_t t, std::uint8_t step)
+    for (int i = 0; i < selectionSize(); ++i)
     {
-        const StepRecord& rec = steps[t][step];
-        if (! skipped (t, step) && (rec.StepTimeMagNum != anchor.StepTimeMagNum || rec.StepTimeMagDen != anchor.StepTimeMagDen))
-            mixed = true;
-    });
-    return mixed;
+        const std::uint8_t step = selectionStep (i);
+        const StepRecord& rec = steps[track][step];
+        if (! skipped (track, step) && (rec.StepTimeMagNum != anchor.StepTimeMagNum || rec.StepTimeMagDen != anchor.StepTimeMagDen))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -72,11 +71,12 @@ void magnificationPad (std::uint8_t pad, int event)
     if (anchor.StepTimeMagNum == numerator && magMixed == 0)
         denominator = nextDenominator (numerator, anchor.StepTimeMagDen);
 
-    forEachSelectedStep ([numerator, denominator] (std::uint8_t t, std::uint8_t step)
+    for (int i = 0; i < selectionSize(); ++i)
     {
-        if (! skipped (t, step))
-            setStepTimeMag (t, step, static_cast<std::uint8_t> (10 * numerator + denominator));
-    });
+        const std::uint8_t step = selectionStep (i);
+        if (! skipped (track, step))
+            setStepTimeMag (track, step, static_cast<std::uint8_t> (10 * numerator + denominator));
+    }
     magMixed = 0;
     rangeFlag = 1;
 }
