@@ -1,10 +1,7 @@
 #include "controller/PropertyEdit.h"
 
-#include "controller/ControllerProfiles.h"
-#include "controller/LedFeedback.h"
 #include "controller/PropertyDisplay.h"
 #include "controller/ScaleMode.h"
-#include "controller/ScalePicture.h"
 #include "controller/Scales.h"
 #include "controller/SelectionWalk.h"
 #include "controller/StepEntry.h"
@@ -250,6 +247,15 @@ void actionPadRelease()
     resetPlayback (item == PropertyItem::ResumeData ? 1 : 0);
     generalItem = 255;
 }
+
+// Entering and leaving the mode show the chosen item's value and end a
+// selection that an item of the current category would reinterpret.
+void refreshOnModeChange()
+{
+    changeProperty (0);
+    if (chosenPropertyItem() != PropertyItem::None)
+        endHeldSelection();
+}
 } // namespace
 
 bool propertyShowsLetters = false;
@@ -339,18 +345,12 @@ void propertyKeyEvent (std::uint8_t pad, int event)
     }
 }
 
-// Entering and leaving the mode both show the chosen item's value and end
-// a selection that an item of the current category would reinterpret.
 void startPropertyEditing()
 {
-    changeProperty (0);
-    if (chosenPropertyItem() != PropertyItem::None)
-        endHeldSelection();
+    refreshOnModeChange();
 }
 
 void endPropertyEditing()
 {
-    changeProperty (0);
-    if (chosenPropertyItem() != PropertyItem::None)
-        endHeldSelection();
+    refreshOnModeChange();
 }

@@ -1,7 +1,6 @@
 #include "controller/ScaleMode.h"
 
 #include "controller/EditCommands.h"
-#include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
 #include "controller/ScaleBufferEditing.h"
 #include "controller/ScaleFit.h"
