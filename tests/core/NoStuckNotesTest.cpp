@@ -24,8 +24,9 @@ protected:
         std::map<Wire, int> sounding;
         for (const auto& s : recorder.sent)
         {
-            if (s.port == RecordingHost::Port::Controller || s.bytes.size() != 3 || (s.bytes[0] & 0xF0) != 0x90)
-                continue; // LED messages are note-ons too
+            const bool toSound = s.port != RecordingHost::Port::Controller && s.port != RecordingHost::Port::Clock;
+            if (! toSound || s.bytes.size() != 3 || (s.bytes[0] & 0xF0) != 0x90)
+                continue;
             auto& count = sounding[Wire { s.port, s.slot, s.bytes[0] & 0x0F, s.bytes[1] }];
             if (s.bytes[2] != 0)
                 ++count;
