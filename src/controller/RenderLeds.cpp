@@ -13,6 +13,19 @@
 
 namespace
 {
+// Step and key pads that the Command and Scale pictures draw over.
+void drawCommandModeStepArea()
+{
+    drawStepPads();
+    renderCommandModePads();
+}
+
+void drawScaleModeKeyArea()
+{
+    drawKeyLayerPads();
+    renderScaleModePads();
+}
+
 using Piece = void (*)();
 using Pieces = std::array<Piece, 9>;
 
@@ -52,6 +65,13 @@ const Pieces& forCurrentMode (const std::array<Pieces, numModes>& table)
     return table[static_cast<std::size_t> (modeNow >= 0 && modeNow < numModes ? modeNow : MainMode)];
 }
 
+// The part of the mode's picture that follows the play position and the
+// current block.
+void drawPlayDependentPads()
+{
+    run (forCurrentMode (playDependentPieces));
+}
+
 // The marker on the step playing, none while every step is skipped.
 void markPlayPosition (std::uint8_t track, std::uint8_t step)
 {
@@ -60,23 +80,6 @@ void markPlayPosition (std::uint8_t track, std::uint8_t step)
         positionLayer[step] = Red;
 }
 } // namespace
-
-void drawCommandModeStepArea()
-{
-    drawStepPads();
-    renderCommandModePads();
-}
-
-void drawScaleModeKeyArea()
-{
-    drawKeyLayerPads();
-    renderScaleModePads();
-}
-
-void drawPlayDependentPads()
-{
-    run (forCurrentMode (playDependentPieces));
-}
 
 void renderLeds()
 {
