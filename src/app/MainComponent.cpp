@@ -142,6 +142,11 @@ void MainComponent::resized()
 {
 }
 
+void MainComponent::focusLost (juce::Component::FocusChangeType)
+{
+    releaseAllPads();
+}
+
 void MainComponent::applyLayout()
 {
     const int w = getWidth();

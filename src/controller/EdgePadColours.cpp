@@ -170,7 +170,7 @@ void drawSnapshotPads()
 {
     LedCell* frame = modeFrame[SnapshotMode];
     LedCell* alternative = altFrame[SnapshotMode];
-    for (int pad = 32; pad < 64; ++pad)
+    for (int pad = firstKeyPad; pad < firstTopRowPad; ++pad)
     {
         frame[pad] = Off;
         alternative[pad] = Off;
@@ -185,6 +185,6 @@ void drawSnapshotPads()
     for (int slot = 1; slot < snapshotCount && slot < maxSnapshots; ++slot)
         if (snapshotKeep[slot] != 0)
             frame[firstSnapshotKeepPad + slot] = Amber;
-    for (int pad = 32; pad < 40; ++pad)
+    for (int pad = firstKeyPad; pad < firstSnapshotSlotPad; ++pad)
         frame[pad] = Red;
 }

@@ -187,6 +187,17 @@ int layeredKeyColour (int key)
 }
 } // namespace
 
+void clearKeyLayers()
+{
+    for (int k = 0; k < numKeys; ++k)
+    {
+        heldKeyLayer[k] = Off;
+        stepNoteLayer[k] = Off;
+        playingLayer[k] = Off;
+    }
+    playingBelow = playingAbove = playingBetween = playingTied = false;
+}
+
 void fillKeyLayers()
 {
     const std::uint8_t track = actvTrk;

@@ -41,9 +41,10 @@ void playbackStepShown();
 // Clears the play-position marker of a track (only the current track has one).
 void clearPositionMarker (std::uint8_t track);
 
-// Redraws the step pads of the current block, and the track and block pads,
-// of the current mode into its frame (also from the clock thread when the
-// playing block changes). The caller sends the frame.
+// Redraws the step pads of the current block (with the play-position marker
+// of the current track while playing), and the track and block pads, of the
+// current mode into its frame (also from the clock thread when the playing
+// block changes). The caller sends the frame.
 void refreshStepPads();
 void refreshTrackAndBlockPads();
 

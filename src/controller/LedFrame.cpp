@@ -67,6 +67,7 @@ void clearLedLayers()
     fill (noteLayer, Off);
     fill (selectionLayer, Off);
     fill (positionLayer, Off);
+    clearKeyLayers();
     clearFlashes();
     clearOverlay();
     overlayCountdown = 0;

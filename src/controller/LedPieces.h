@@ -22,6 +22,7 @@ void fillStepLayers();
 // Key layers and the indicator pads 39, 47, 55, 63 (into extraLayer), then
 // the Main-mode key pads with their number displays and the indicators.
 void fillKeyLayers();
+void clearKeyLayers();
 void drawMainKeyPads();
 
 // The playing key layer and its flags, for the step now playing.
@@ -36,11 +37,3 @@ void drawSnapshotPads();
 // Pads 64-71 from extraLayer into the frame, then the marker of the block
 // that is playing when it is not the current block.
 void copyTopRowAndPlayBlock();
-
-// The mode's step or key area as playback moves: the part of the picture
-// that depends on the play position and the current block.
-void drawPlayDependentPads();
-
-// Step and key pads that the Command and Scale pictures draw over.
-void drawCommandModeStepArea();
-void drawScaleModeKeyArea();

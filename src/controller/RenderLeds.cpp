@@ -13,6 +13,19 @@
 
 namespace
 {
+// Step and key pads that the Command and Scale pictures draw over.
+void drawCommandModeStepArea()
+{
+    drawStepPads();
+    renderCommandModePads();
+}
+
+void drawScaleModeKeyArea()
+{
+    drawKeyLayerPads();
+    renderScaleModePads();
+}
+
 using Piece = void (*)();
 using Pieces = std::array<Piece, 9>;
 
@@ -51,24 +64,22 @@ const Pieces& forCurrentMode (const std::array<Pieces, numModes>& table)
     const int modeNow = mode;
     return table[static_cast<std::size_t> (modeNow >= 0 && modeNow < numModes ? modeNow : MainMode)];
 }
-} // namespace
 
-void drawCommandModeStepArea()
-{
-    drawStepPads();
-    renderCommandModePads();
-}
-
-void drawScaleModeKeyArea()
-{
-    drawKeyLayerPads();
-    renderScaleModePads();
-}
-
+// The part of the mode's picture that follows the play position and the
+// current block.
 void drawPlayDependentPads()
 {
     run (forCurrentMode (playDependentPieces));
 }
+
+// The marker on the step playing, none while every step is skipped.
+void markPlayPosition (std::uint8_t track, std::uint8_t step)
+{
+    clearPositionMarker (track);
+    if (allSkipped[track].load (std::memory_order_relaxed) == 0 && step < numSteps)
+        positionLayer[step] = Red;
+}
+} // namespace
 
 void renderLeds()
 {
@@ -80,9 +91,7 @@ void playbackStepShown()
 {
     const std::uint8_t track = actvTrk;
     const std::uint8_t step = nextStep[track].load (std::memory_order_relaxed);
-    clearPositionMarker (track);
-    if (allSkipped[track].load (std::memory_order_relaxed) == 0 && step < numSteps)
-        positionLayer[step] = Red;
+    markPlayPosition (track, step);
     showPlayingStep (track, step);
     drawPlayPad();
     drawPlayDependentPads();
@@ -92,6 +101,11 @@ void playbackStepShown()
 void refreshStepPads()
 {
     fillStepLayers();
+    if (playing.load (std::memory_order_relaxed) != 0)
+    {
+        const std::uint8_t track = actvTrk;
+        markPlayPosition (track, playStep[track].load (std::memory_order_relaxed));
+    }
     drawPlayDependentPads();
 }
 
