@@ -21,6 +21,7 @@ namespace
 {
 bool pasteIsArmed() { return pastePreview (PasteOp::IsArmed, 0, 0) != 0; }
 
+// A step pad other than `pad` (255: any step pad) is down.
 bool otherStepPadDown (std::uint8_t pad)
 {
     for (std::uint8_t p = 0; p < stepsPerBlock; ++p)
@@ -35,9 +36,8 @@ bool heldByAltPad = false;
 // A step pad, or the alternative step pad that made the step held, is down.
 bool stepHoldingPadDown()
 {
-    for (std::uint8_t p = 0; p < stepsPerBlock; ++p)
-        if (padDown[p] != 0)
-            return true;
+    if (otherStepPadDown (none))
+        return true;
     if (! heldByAltPad)
         return false;
     for (int i = 0; i < numFuncPads; ++i)
