@@ -82,15 +82,26 @@ e2e_wait_exit() {
 # Starts a private dummy JACK server (48000 Hz, 256-frame periods) for this
 # test and exports JACK_DEFAULT_SERVER naming it; e2e_cleanup stops it. The
 # server inherits no open file of the test but its standard ones (a build
-# lock held by the caller stays with the caller).
+# lock held by the caller stays with the caller). A registry that only
+# stale servers have filled is cleared once.
 e2e_start_jack() {
+  local attempt
+  for attempt in 1 2; do
+    e2e_launch_jack && return 0
+    grep -q 'Too many servers' "$E2E_TMP/jackd.log" 2>/dev/null || break
+    e2e_clear_stale_jack_registry || break
+  done
+  e2e_fail "the dummy JACK server did not start"
+}
+
+e2e_launch_jack() {
   export JACK_DEFAULT_SERVER="velka-e2e-$$-${RANDOM}"
   (
     for fd in /proc/"$BASHPID"/fd/*; do
       fd=${fd##*/}
       [ "$fd" -gt 2 ] && eval "exec ${fd}>&-"
     done
-    exec jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1
+    exec jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$E2E_TMP/jackd.log" 2>&1
   ) &
   E2E_JACK_PID=$!
   local i
@@ -101,5 +112,14 @@ e2e_start_jack() {
     kill -0 "$E2E_JACK_PID" 2>/dev/null || break
     sleep 0.1
   done
-  e2e_fail "the dummy JACK server did not start"
+  return 1
+}
+
+# JACK keeps at most eight servers in a registry in /dev/shm, and a server
+# killed before it shut down stays in it. While no JACK server runs on the
+# machine, everything in the registry is stale: it is removed with the
+# segments it lists.
+e2e_clear_stale_jack_registry() {
+  pgrep -x jackd >/dev/null && return 1
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]*-[0-9]*
 }
