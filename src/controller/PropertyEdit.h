@@ -4,6 +4,13 @@
 
 // Property mode: categories and items on the key pads, values and per-step
 // views on the step pads.
+
+// The chosen category (a category pad) and the chosen item of each category
+// (an item pad, 255 for none).
+extern std::uint8_t propertyCategory;
+extern std::uint8_t generalItem;
+extern std::uint8_t trackItem;
+extern std::uint8_t stepItem;
 void propertyKeyEvent (std::uint8_t pad, int event);
 void propertyStepEvent (std::uint8_t pad, int event);
 
