@@ -10,6 +10,7 @@ int scaleBeforeBuffer = 1;
 std::uint8_t totalTransposeScope = 3;
 std::uint8_t fitScope = 2;
 std::atomic<std::int8_t> fitToScaleDir { 0 };
+std::uint8_t scaleNoteList[scaleNoteListSize] {};
 
 bool inScale (int type, int pitchClass)
 {
@@ -43,6 +44,17 @@ std::uint8_t fitToScale (std::uint8_t note)
             return noNote;
     }
     return noNote;
+}
+
+void buildScaleNoteList()
+{
+    const int type = scale.load (std::memory_order_relaxed);
+    const int base = root.load (std::memory_order_relaxed);
+    int count = 0;
+    for (int note = 0; note < 128; ++note)
+        if (inScale (type, (note - base + pitchClasses) % pitchClasses))
+            scaleNoteList[count++] = static_cast<std::uint8_t> (note);
+    scaleNoteList[count] = 255;
 }
 
 void applyUserScaleCount()

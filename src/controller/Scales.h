@@ -55,5 +55,11 @@ bool inScale (int type, int pitchClass);
 // itself when fitting is off, or 255 when no scale note is within reach.
 std::uint8_t fitToScale (std::uint8_t note);
 
+// Every note 0..127 of the current scale over the current root, ascending,
+// ended by 255 (one slot more than notes, so the chromatic scale keeps its end).
+constexpr int scaleNoteListSize = 129;
+extern std::uint8_t scaleNoteList[scaleNoteListSize];
+void buildScaleNoteList();
+
 // Offers user scales 1 to userScaleCount in availableScales, and no others.
 void applyUserScaleCount();
