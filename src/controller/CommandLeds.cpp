@@ -49,25 +49,6 @@ void drawCommandPanel (LedCell* frame, bool selection)
         frame[executePad] = Off;
 }
 
-// The circle's ring: the offset in force Red, offsets reached upward Amber
-// and downward Green under the ring's direction; pad 10 Green while downward
-// offsets can be chosen, pad 12 Amber while upward ones can.
-void drawRing (LedCell* frame)
-{
-    for (int pad = 0; pad < stepsPerBlock; ++pad)
-        frame[pad] = Off;
-    const int inForce = ((circleApplied % 12) + 12) % 12;
-    for (int k = 0; k < 12; ++k)
-    {
-        const int offset = ringOffset (k, ringDirection);
-        frame[ringPads[k]] = k == inForce ? Red : offset > 0 ? Amber : offset < 0 ? Green : Off;
-    }
-    if (transposeDirection != 2)
-        frame[firstDirectionPad] = Green;
-    if (transposeDirection != 0)
-        frame[firstDirectionPad + 2] = Amber;
-}
-
 void drawNotesAndPosition (LedCell* frame)
 {
     const int first = firstStepOfBlock();
@@ -97,7 +78,7 @@ void drawStepArea (LedCell* frame, bool selection)
     }
     if (selectedCommand == circlePad && selection)
     {
-        drawRing (frame);
+        drawTransposeRing (frame, circleApplied);
         return;
     }
     int picture[numPads] {};
@@ -129,4 +110,20 @@ void renderCommandModePads()
     drawCommandPanel (frame, selection);
     drawStepArea (frame, selection);
     drawUndoRow (frame);
+}
+
+void drawTransposeRing (LedCell* frame, int applied)
+{
+    for (int pad = 0; pad < stepsPerBlock; ++pad)
+        frame[pad] = Off;
+    const int inForce = ((applied % 12) + 12) % 12;
+    for (int k = 0; k < 12; ++k)
+    {
+        const int offset = ringOffset (k, ringDirection);
+        frame[ringPads[k]] = k == inForce ? Red : offset > 0 ? Amber : offset < 0 ? Green : Off;
+    }
+    if (transposeDirection != 2)
+        frame[firstDirectionPad] = Green;
+    if (transposeDirection != 0)
+        frame[firstDirectionPad + 2] = Amber;
 }

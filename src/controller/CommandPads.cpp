@@ -271,17 +271,25 @@ void circleKey (std::uint8_t pad)
     const auto* ring = std::find (std::begin (ringPads), std::end (ringPads), pad);
     if (ring != std::end (ringPads))
     {
-        ringDirection = transposeDirection;
-        directionPending = false;
+        takeRingDirection();
         circleTarget = static_cast<std::int16_t> (ringOffset (static_cast<int> (ring - std::begin (ringPads)), transposeDirection));
         if (transposeSelection (circleTarget - circleApplied) != 0)
             circleApplied = circleTarget;
         return;
     }
 
-    if (pad < firstDirectionPad || pad > firstDirectionPad + 2)
-        return;
-    const auto direction = static_cast<std::uint8_t> (pad - firstDirectionPad);
+    if (pad >= firstDirectionPad && pad <= firstDirectionPad + 2)
+        chooseRingDirection (static_cast<std::uint8_t> (pad - firstDirectionPad));
+}
+
+void takeRingDirection()
+{
+    ringDirection = transposeDirection;
+    directionPending = false;
+}
+
+void chooseRingDirection (std::uint8_t direction)
+{
     if (directionPending && direction == transposeDirection)
     {
         transposeDirection = ringDirection;

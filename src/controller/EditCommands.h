@@ -2,6 +2,7 @@
 
 #include "engine/SequenceData.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Editing command settings: Command mode without an execute pad, and the
@@ -74,6 +75,17 @@ extern std::uint8_t ringDirection;
 
 // The offset that ring position k (0..11) asks for under a direction.
 int ringOffset (int k, int direction);
+
+// An offset of the ring was pressed: the ring's colours follow the direction
+// now in force. A direction pad (0..2) chooses that direction; pressed again
+// before the next offset press, it returns to the ring's direction.
+void takeRingDirection();
+void chooseRingDirection (std::uint8_t direction);
+
+// The ring on pads 0-31 (the others Off) with the offset `applied` in force
+// Red, offsets reached upward Amber and downward Green under the ring's
+// direction, and the direction pads.
+void drawTransposeRing (std::atomic<int>* frame, int applied);
 
 // Fills the four clipboards with default steps and marks them empty.
 void clearClipboards();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SequenceData.h"
+
 #include <atomic>
 #include <cstdint>
 

@@ -65,3 +65,37 @@ void applyUserScaleCount()
         availableScales = k < userScaleCount ? (availableScales | bit) : (availableScales & ~bit);
     }
 }
+
+namespace
+{
+const char* const outOfRange = "--";
+
+bool validScaleType (int type) { return type >= 0 && type < numScaleTypes; }
+} // namespace
+
+const char* scaleNameText (int type)
+{
+    return validScaleType (type) ? scaleNames[static_cast<std::size_t> (type)] : outOfRange;
+}
+
+const char* scaleCodeText (int type)
+{
+    return validScaleType (type) ? scaleCodes[static_cast<std::size_t> (type)] : outOfRange;
+}
+
+const char* rootText (int rootTone)
+{
+    return rootTone >= 0 && rootTone < pitchClasses ? rootNames[static_cast<std::size_t> (rootTone)] : outOfRange;
+}
+
+int nextAvailableScale (int from, int direction)
+{
+    const int stepBy = direction >= 0 ? 1 : -1;
+    for (int i = 1; i < numScaleTypes; ++i)
+    {
+        const int type = ((from + stepBy * i) % numScaleTypes + numScaleTypes) % numScaleTypes;
+        if (((availableScales >> type) & 1) != 0)
+            return type;
+    }
+    return from;
+}

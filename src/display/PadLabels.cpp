@@ -14,15 +14,7 @@ namespace
 constexpr std::array<std::string_view, 12> pitchNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 constexpr std::array<std::string_view, 4> controlNames { "Play", "Shift", "Loop", "Mode" };
 
-// The category pads of Property mode and the texts of the key pads with each
-// category chosen.
-constexpr std::uint8_t generalPad = 47;
-constexpr std::uint8_t trackPad = 55;
-constexpr std::uint8_t stepPad = 63;
-constexpr std::uint8_t upPad = 40;
-constexpr std::uint8_t downPad = 48;
-constexpr std::uint8_t okPad = 56;
-
+// The texts of the item pads of Property mode with each category chosen.
 struct PropertyPadText
 {
     std::uint8_t category;
@@ -31,12 +23,12 @@ struct PropertyPadText
 };
 
 constexpr PropertyPadText propertyPadTexts[] {
-    { generalPad, 42, "Clear" }, { generalPad, 45, "Offset" }, { generalPad, 46, "BPM" },
-    { generalPad, 50, "Resm" },  { generalPad, 54, "Scale" },  { generalPad, 62, "Root" },
-    { trackPad, 44, "Swing" },   { trackPad, 45, "Ch" },       { trackPad, 46, "STime" },
-    { trackPad, 53, "Vol" },     { trackPad, 54, "Blks" },     { trackPad, 61, "PChg" },
-    { stepPad, 44, "Swing" },    { stepPad, 45, "Note#" },     { stepPad, 46, "Skip" },
-    { stepPad, 53, "Velo" },     { stepPad, 54, "Mute" },      { stepPad, 60, "GTime" },
+    { generalCategory, 42, "Clear" }, { generalCategory, 45, "Offset" }, { generalCategory, 46, "BPM" },
+    { generalCategory, 50, "Resm" },  { generalCategory, 54, "Scale" },  { generalCategory, 62, "Root" },
+    { trackCategory, 44, "Swing" },   { trackCategory, 45, "Ch" },       { trackCategory, 46, "STime" },
+    { trackCategory, 53, "Vol" },     { trackCategory, 54, "Blks" },     { trackCategory, 61, "PChg" },
+    { stepCategory, 44, "Swing" },    { stepCategory, 45, "Note#" },     { stepCategory, 46, "Skip" },
+    { stepCategory, 53, "Velo" },     { stepCategory, 54, "Mute" },      { stepCategory, 60, "GTime" },
 };
 
 // Pads 39, 47, 55, 63: the right column of the key area.
@@ -82,9 +74,9 @@ std::string propertyKeyPadName (std::uint8_t pad)
 {
     switch (pad)
     {
-        case generalPad: return "General";
-        case trackPad: return "Track";
-        case stepPad: return "Step";
+        case generalCategory: return "General";
+        case trackCategory: return "Track";
+        case stepCategory: return "Step";
         default: break;
     }
     for (const auto& entry : propertyPadTexts)
@@ -92,13 +84,13 @@ std::string propertyKeyPadName (std::uint8_t pad)
             return std::string (entry.text);
 
     const bool generalAction = generalItem == 42 || generalItem == 50;
-    if (propertyCategory == generalPad && generalAction && pad == okPad)
+    if (propertyCategory == generalCategory && generalAction && pad == propertyActionPad)
         return "OK";
-    const bool valueItem = (propertyCategory == generalPad && generalItem != 255 && ! generalAction)
-                           || (propertyCategory == trackPad && trackItem != 255);
-    if (valueItem && pad == upPad)
+    const bool valueItem = (propertyCategory == generalCategory && generalItem != 255 && ! generalAction)
+                           || (propertyCategory == trackCategory && trackItem != 255);
+    if (valueItem && pad == propertyUpPad)
         return "Up";
-    if (valueItem && pad == downPad)
+    if (valueItem && pad == propertyDownPad)
         return "Down";
     return {};
 }
@@ -107,7 +99,7 @@ std::string stepPadLabel (std::uint8_t pad)
 {
     if (mode == ScaleMode)
         return {};
-    if (mode == PropertyMode && (propertyCategory != stepPad || stepItem == 255))
+    if (mode == PropertyMode && (propertyCategory != stepCategory || stepItem == 255))
         return {};
     return stepName (pad);
 }
