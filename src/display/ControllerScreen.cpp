@@ -83,12 +83,6 @@ ControllerScreen::ControllerScreen()
     startTimerHz (framesPerSecond);
 }
 
-ControllerScreen::~ControllerScreen()
-{
-    stopTimer();
-    fingers.releaseAll();
-}
-
 std::uint8_t ControllerScreen::padAtPoint (int x, int y) const
 {
     PadBounds bounds[numPads];

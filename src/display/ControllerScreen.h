@@ -30,7 +30,6 @@ class ControllerScreen final : public juce::Component,
 {
 public:
     ControllerScreen();
-    ~ControllerScreen() override;
 
     // The pad 0..79 whose bounds strictly contain the point, 255 for none.
     std::uint8_t padAtPoint (int x, int y) const;
@@ -53,7 +52,7 @@ private:
     void timerCallback() override;
 
     juce::OwnedArray<CSPad> pads;
-    ScreenFingers fingers;
+    ScreenFingers fingers; // releases what it holds when the screen goes
     juce::Point<int> lastMousePosition;
     bool focusTaken = false;
 
