@@ -244,3 +244,26 @@ TEST_F (ScriptKeysTest, ModifiersAreReportedInTheirOrderAndFocusLossLetsEverythi
     EXPECT_TRUE (padsDown().empty());
 }
 } // namespace
+
+namespace
+{
+TEST_F (ComputerKeysTest, LeftAndRightHoldTheCurrentStepLikeTheAlternativeStepPads)
+{
+    targetStep = 5;
+    keyDown ("LFT");
+    EXPECT_EQ (editState, StepsHeld);
+    EXPECT_EQ (selectionAnchor, 5);
+    EXPECT_TRUE (padsDown().empty()) << "no step pad is down";
+    keyUp ("LFT");
+    EXPECT_EQ (editState, Idle);
+
+    keyDown ("RGT");
+    EXPECT_EQ (editState, StepsHeld);
+    keyUp ("RGT");
+    EXPECT_EQ (editState, Idle);
+
+    mode = CommandMode;
+    keyDown ("LFT");
+    EXPECT_EQ (editState, Idle) << "the cursor keys do nothing in Command mode";
+}
+} // namespace
