@@ -7,6 +7,7 @@
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
+#include "display/ControllerScreen.h"
 #include "display/StatusText.h"
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
@@ -76,7 +77,6 @@ MainComponent::~MainComponent()
 
     juce::HighResolutionTimer::stopTimer();
     juce::Timer::stopTimer();
-    cancelPendingUpdate();
 
     saveSequenceData();
 
@@ -142,9 +142,24 @@ void MainComponent::resized()
     applyLayout();
 }
 
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    return computerKeyPressed (key);
+}
+
+bool MainComponent::keyStateChanged (bool isKeyDown)
+{
+    return computerKeyStateChanged (isKeyDown);
+}
+
+void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    computerModifierKeysChanged (modifiers);
+}
+
 void MainComponent::focusLost (juce::Component::FocusChangeType)
 {
-    releaseAllPads();
+    computerKeyboardFocusLost();
 }
 
 void MainComponent::applyLayout()
@@ -220,14 +235,7 @@ void MainComponent::refreshStatusFields()
 
 void MainComponent::refreshControllerScreen()
 {
-    triggerAsyncUpdate();
-}
-
-void MainComponent::handleAsyncUpdate()
-{
-    if (auto* window = controllerScreenWindow.getComponent())
-        if (auto* content = window->getContentComponent())
-            content->repaint();
+    requestControllerScreenRefresh();
 }
 
 void MainComponent::bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,

@@ -11,8 +11,7 @@
 // user-interface pass on the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
                             private juce::HighResolutionTimer,
-                            private juce::Timer,
-                            private juce::AsyncUpdater
+                            private juce::Timer
 {
 public:
     MainComponent();
@@ -23,9 +22,13 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
 
-    // Redraws the on-screen controller when its window is open; any thread.
+    // Redraws the on-screen controller when its window is open; any thread,
+    // without waiting.
     void refreshControllerScreen();
 
     // The MIDI device manager; null only outside its lifetime.
@@ -40,7 +43,6 @@ public:
 private:
     void hiResTimerCallback() override;
     void timerCallback() override;
-    void handleAsyncUpdate() override;
 
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);
