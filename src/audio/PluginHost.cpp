@@ -70,8 +70,7 @@ PluginWindow::PluginWindow (const juce::String& title, PluginHost& owner)
 
 void PluginWindow::closeButtonPressed()
 {
-    if (auto* content = getContentComponent())
-        content->removeAllChildren();
+    // Deleting the content only detaches the editor, which stays with the slot.
     delete this;
 }
 
