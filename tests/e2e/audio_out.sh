@@ -38,7 +38,9 @@ for i in $(seq 1 100); do
 done
 [ "$connected" = yes ] || { jack_lsp -c; e2e_fail "Velka Audio is not connected to the system playback ports"; }
 
-# EXIT sits at (2B + 30, H - 34) with B = 103: click its middle.
+# EXIT sits at (2B + 30, H - 34) with B = 103: click its middle once the
+# window takes clicks.
+sleep 1.5
 xdotool mousemove --window "$win" 287 183 click 1
 e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
 E2E_APP_PID=
