@@ -61,6 +61,9 @@ MainComponent::MainComponent()
     setWantsKeyboardFocus (true);
     setSize (width, height);
 
+    audioOut = std::make_unique<AudioOut> (settingsStore->takeSavedDeviceState());
+    audioOut->restorePlugins (settingsStore->pluginTexts);
+
     initialiseSequencer();
 
     buildColourCodes();
@@ -87,7 +90,11 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
+    settingsStore->pluginTexts = audioOut->getSlotTexts();
+    if (const auto* deviceState = audioOut->getSavedDeviceState())
+        settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
     settingsStore.reset();
+    audioOut.reset();
     midiDev.reset();
 
     coreReady.store (0, std::memory_order_release);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
 
@@ -33,6 +34,8 @@ public:
 
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
+    // The audio output; null only outside its lifetime.
+    AudioOut* getAudioOut() { return audioOut.get(); }
 
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
@@ -60,6 +63,7 @@ private:
     AppHost appHost { *this };
     std::unique_ptr<MidiDev> midiDev;
     std::unique_ptr<SettingsStore> settingsStore;
+    std::unique_ptr<AudioOut> audioOut;
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;
