@@ -9,11 +9,15 @@
 
 #include <semaphore.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -36,15 +40,23 @@ struct OutHeader
     std::uint32_t size;
 };
 
-struct OutputState
+// A port of ours and the device port it was connected to. `connected`
+// follows the connection callbacks at once and is checked against the graph
+// on every poll.
+struct PortLink
 {
     jack_port_t* port = nullptr;
+    std::string device;
+    std::atomic<bool> connected { true };
+};
+
+struct OutputState : PortLink
+{
     ByteRing ring { ringBytes };
 };
 
-struct InputState
+struct InputState : PortLink
 {
-    jack_port_t* port = nullptr;
     ByteRing ring { ringBytes };
     sem_t wake {};
 };
@@ -103,6 +115,7 @@ struct JackMidiBackend::Session
     explicit Session (jack_client_t* c) : client (c)
     {
         jack_set_process_callback (client, process, this);
+        jack_set_port_connect_callback (client, portConnected, this);
         jack_on_shutdown (client, shutdown, this);
     }
 
@@ -130,6 +143,40 @@ struct JackMidiBackend::Session
     static void shutdown (void* arg)
     {
         static_cast<Session*> (arg)->alive.store (false);
+    }
+
+    // On JACK's notification thread: a connection of one of our ports came
+    // or went (a peer that closes loses its connections first).
+    static void portConnected (jack_port_id_t a, jack_port_id_t b, int connect, void* arg)
+    {
+        auto& s = *static_cast<Session*> (arg);
+        const auto* portA = jack_port_by_id (s.client, a);
+        const auto* portB = jack_port_by_id (s.client, b);
+        const std::lock_guard<std::mutex> lock (s.linksLock);
+        for (auto* link : s.links)
+            if (link->port == portA || link->port == portB)
+                link->connected.store (connect != 0, std::memory_order_release);
+    }
+
+    void watch (PortLink& link)
+    {
+        const std::lock_guard<std::mutex> lock (linksLock);
+        links.push_back (&link);
+    }
+
+    void unwatch (PortLink& link)
+    {
+        const std::lock_guard<std::mutex> lock (linksLock);
+        links.erase (std::remove (links.begin(), links.end(), &link), links.end());
+    }
+
+    // Asks the graph whether the link still reaches its device (and so
+    // corrects what the callbacks said); false once the server has gone.
+    bool reaches (PortLink& link)
+    {
+        const bool reached = alive.load() && jack_port_connected_to (link.port, link.device.c_str()) != 0;
+        link.connected.store (reached, std::memory_order_release);
+        return reached;
     }
 
     template <typename State>
@@ -166,7 +213,18 @@ struct JackMidiBackend::Session
     }
 
     // Registers a port of ours named after the label (made unique when the
-    // label is taken) and connects it with the device's port.
+    // label is taken), connects it with the device's port and watches the
+    // connection.
+    bool registerAndConnect (PortLink& link, const juce::String& label, const juce::String& device, bool output)
+    {
+        link.device = device.toStdString();
+        link.port = registerAndConnect (label, device, output);
+        if (link.port == nullptr)
+            return false;
+        watch (link);
+        return true;
+    }
+
     jack_port_t* registerAndConnect (const juce::String& label, const juce::String& device, bool output)
     {
         jack_port_t* port = nullptr;
@@ -190,10 +248,11 @@ struct JackMidiBackend::Session
         return port;
     }
 
-    void unregister (jack_port_t* port)
+    void unregister (PortLink& link)
     {
+        unwatch (link);
         if (alive.load())
-            jack_port_unregister (client, port);
+            jack_port_unregister (client, link.port);
     }
 
     jack_client_t* const client;
@@ -201,6 +260,8 @@ struct JackMidiBackend::Session
     std::atomic<std::uint32_t> cycles { 0 };
     std::array<std::atomic<OutputState*>, maxPortsPerDirection> outputs {};
     std::array<std::atomic<InputState*>, maxPortsPerDirection> inputs {};
+    std::mutex linksLock; // never taken by the process callback
+    std::vector<PortLink*> links;
 };
 
 namespace
@@ -226,16 +287,17 @@ public:
 
         if (! session->detach (session->outputs, state.get()))
         {
+            session->unwatch (*state);
             static_cast<void> (state.release()); // a stalled cycle may still hold it
             return;
         }
-        session->unregister (state->port);
+        session->unregister (*state);
     }
 
-    void send (const juce::MidiMessage& message, double time) override
+    bool send (const juce::MidiMessage& message, double time) override
     {
-        if (! session->alive.load())
-            return;
+        if (! session->alive.load() || ! state->connected.load (std::memory_order_acquire))
+            return false;
         const double sampleRate = jack_get_sample_rate (session->client);
         const double period = sampleRate > 0 ? jack_get_buffer_size (session->client) / sampleRate : 0.0;
         const double delay = time < 0 ? 0.0 : time - hiResSeconds();
@@ -245,8 +307,10 @@ public:
         const OutHeader header { static_cast<jack_time_t> (std::llround (due)),
                                  static_cast<std::uint32_t> (message.getRawDataSize()) };
         const juce::SpinLock::ScopedLockType sl (writerLock);
-        state->ring.write (&header, sizeof header, message.getRawData(), header.size);
+        return state->ring.write (&header, sizeof header, message.getRawData(), header.size);
     }
+
+    bool reachesDevice() override { return session->reaches (*state); }
 
 private:
     std::shared_ptr<Session> session;
@@ -272,10 +336,11 @@ public:
         reader.join();
         if (! detached)
         {
+            session->unwatch (*state);
             static_cast<void> (state.release()); // a stalled cycle may still hold it
             return;
         }
-        session->unregister (state->port);
+        session->unregister (*state);
         sem_destroy (&state->wake);
     }
 
@@ -293,6 +358,8 @@ public:
             attached = false;
         }
     }
+
+    bool reachesDevice() override { return session->reaches (*state); }
 
 private:
     void readLoop()
@@ -398,8 +465,7 @@ std::unique_ptr<MidiInputPort> JackMidiBackend::openInput (const juce::MidiDevic
     if (! connectToServer())
         return nullptr;
     auto state = std::make_unique<InputState>();
-    state->port = session->registerAndConnect (portLabel, device.identifier, false);
-    if (state->port == nullptr)
+    if (! session->registerAndConnect (*state, portLabel, device.identifier, false))
         return nullptr;
     return std::make_unique<JackInputPort> (session, std::move (state), device.name, sink);
 }
@@ -410,12 +476,11 @@ std::unique_ptr<MidiOutputPort> JackMidiBackend::openOutput (const juce::MidiDev
     if (! connectToServer())
         return nullptr;
     auto state = std::make_unique<OutputState>();
-    state->port = session->registerAndConnect (portLabel, device.identifier, true);
-    if (state->port == nullptr)
+    if (! session->registerAndConnect (*state, portLabel, device.identifier, true))
         return nullptr;
     if (! Session::attach (session->outputs, state.get()))
     {
-        session->unregister (state->port);
+        session->unregister (*state);
         return nullptr;
     }
     return std::make_unique<JackOutputPort> (session, std::move (state));
