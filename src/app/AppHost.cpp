@@ -54,6 +54,11 @@ void AppHost::refreshControllerScreen()
     owner.refreshControllerScreen();
 }
 
+void AppHost::wakeClock()
+{
+    owner.wakeClock();
+}
+
 double AppHost::millisecondCounter()
 {
     return juce::Time::getMillisecondCounterHiRes();

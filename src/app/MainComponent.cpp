@@ -11,7 +11,6 @@
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
-#include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
 
 namespace
@@ -47,6 +46,7 @@ MainComponent::MainComponent()
     settingsStore = std::make_unique<SettingsStore>();
 
     startTime = hiResSeconds();
+    clockThread = std::make_unique<SequencerClockThread> (startTime);
     instance.store (this, std::memory_order_release);
     logo = createLogoPath();
 
@@ -65,7 +65,7 @@ MainComponent::MainComponent()
     buildColourCodes();
     buildKeyNames();
 
-    juce::HighResolutionTimer::startTimer (1);
+    clockThread->start();
     juce::Timer::startTimer (uiPeriodMs);
     coreReady.store (1, std::memory_order_release);
 }
@@ -74,7 +74,7 @@ MainComponent::~MainComponent()
 {
     sendClockStop();
 
-    juce::HighResolutionTimer::stopTimer();
+    clockThread->stop();
     juce::Timer::stopTimer();
     cancelPendingUpdate();
 
@@ -165,9 +165,9 @@ void MainComponent::grabFocusOnce (bool& done)
     grabKeyboardFocus();
 }
 
-void MainComponent::hiResTimerCallback()
+void MainComponent::wakeClock()
 {
-    clockStep (hiResSeconds() - startTime, startTime);
+    clockThread->wake();
 }
 
 void MainComponent::timerCallback()
@@ -191,10 +191,15 @@ void MainComponent::timerCallback()
 
 void MainComponent::refreshStatusFields()
 {
+    // Only a text that changed is posted: an unchanged status line costs
+    // no repaint.
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    auto post = [safeThis] (std::string text, juce::TextEditor& (MainComponent::*field)())
+    auto post = [safeThis] (const std::string& text, std::string& shown, juce::TextEditor& (MainComponent::*field)())
     {
-        juce::MessageManager::callAsync ([safeThis, text = std::move (text), field]
+        if (text == shown)
+            return;
+        shown = text;
+        juce::MessageManager::callAsync ([safeThis, text, field]
         {
             if (auto* self = safeThis.getComponent())
             {
@@ -205,8 +210,8 @@ void MainComponent::refreshStatusFields()
         });
     };
 
-    post (upperStatusText(), &MainComponent::getUpperStatusField);
-    post (lowerStatusText(), &MainComponent::getLowerStatusField);
+    post (upperStatusText(), shownUpperStatus, &MainComponent::getUpperStatusField);
+    post (lowerStatusText(), shownLowerStatus, &MainComponent::getLowerStatusField);
 }
 
 void MainComponent::refreshControllerScreen()

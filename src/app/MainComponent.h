@@ -1,16 +1,16 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/SequencerClockThread.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The content of the main window. It owns every long-lived object, runs the
-// 1 ms sequencer clock on the high-resolution timer's thread and the 10 ms
-// user-interface pass on the message thread, and opens the secondary windows.
+// sequencer clock on its own thread and the 10 ms user-interface pass on the
+// message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::HighResolutionTimer,
                             private juce::Timer,
                             private juce::AsyncUpdater
 {
@@ -27,6 +27,9 @@ public:
     // Redraws the on-screen controller when its window is open; any thread.
     void refreshControllerScreen();
 
+    // Playback has started: the clock thread, asleep while stopped, wakes.
+    void wakeClock();
+
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
 
@@ -37,7 +40,6 @@ public:
     static constexpr int height = 205;
 
 private:
-    void hiResTimerCallback() override;
     void timerCallback() override;
     void handleAsyncUpdate() override;
 
@@ -71,8 +73,10 @@ private:
     juce::TextButton exitButton { "EXIT" };
 
     double startTime = 0.0;
+    std::unique_ptr<SequencerClockThread> clockThread;
     juce::Path logo;
 
+    std::string shownUpperStatus, shownLowerStatus;
     int uiCallCount = 0;
     bool focusGrabbedByPaint = false;
     bool focusGrabbedByPass = false;
