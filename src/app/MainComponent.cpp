@@ -84,7 +84,7 @@ MainComponent::~MainComponent()
     deleteWindow (settingsWindow);
     deleteWindow (scriptWindow);
 
-    clearController();
+    shutDownController();
     panic();
 
     settingsStore.reset();
@@ -140,6 +140,11 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
+}
+
+void MainComponent::focusLost (juce::Component::FocusChangeType)
+{
+    releaseAllPads();
 }
 
 void MainComponent::applyLayout()

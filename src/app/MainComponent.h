@@ -23,6 +23,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void focusLost (juce::Component::FocusChangeType cause) override;
 
     // Redraws the on-screen controller when its window is open; any thread.
     void refreshControllerScreen();

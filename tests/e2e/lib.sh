@@ -28,9 +28,22 @@ e2e_cleanup() {
   local pid
   for pid in ${E2E_PEER_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
   [ -n "${E2E_APP_PID:-}" ] && kill -9 "$E2E_APP_PID" 2>/dev/null || true
-  [ -n "${E2E_JACK_PID:-}" ] && kill "$E2E_JACK_PID" 2>/dev/null || true
+  [ -n "${E2E_JACK_PID:-}" ] && e2e_stop_jack
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
+  return 0
+}
+
+# Stops the JACK server and waits for it: a server that is killed before it
+# has shut down leaves its entry in the machine's JACK registry, and a full
+# registry keeps every later server from starting.
+e2e_stop_jack() {
+  local i
+  kill "$E2E_JACK_PID" 2>/dev/null || return 0
+  for i in $(seq 1 50); do
+    kill -0 "$E2E_JACK_PID" 2>/dev/null || return 0
+    sleep 0.1
+  done
   return 0
 }
 
