@@ -2,6 +2,7 @@
 
 #include <jack/midiport.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -70,7 +71,12 @@ int ArrivalRecorder::process (jack_nframes_t frames, void* arg)
                 continue;
             const auto i = p->count.load (std::memory_order_relaxed);
             if (i < p->events.size())
-                p->events[i] = { start + event.time, event.buffer[0] };
+            {
+                auto& a = p->events[i];
+                a = { start + event.time, {} };
+                for (std::size_t b = 0; b < std::min<std::size_t> (event.size, sizeof a.bytes); ++b)
+                    a.bytes[b] = event.buffer[b];
+            }
             p->count.store (i + 1, std::memory_order_release);
         }
     }

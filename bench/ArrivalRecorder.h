@@ -9,7 +9,7 @@
 #include <vector>
 
 // A JACK client of its own that records, for each of its MIDI input ports,
-// the absolute frame and the first byte of every event that arrives. The
+// the absolute frame and the first three bytes of every event that arrives. The
 // storage is allocated up front; events past it are counted, not kept.
 class ArrivalRecorder
 {
@@ -17,7 +17,7 @@ public:
     struct Arrival
     {
         jack_nframes_t frame;
-        std::uint8_t status;
+        std::uint8_t bytes[3];
     };
 
     ArrivalRecorder (const std::string& clientName, const std::vector<std::string>& portNames,
@@ -48,3 +48,20 @@ private:
     std::vector<std::unique_ptr<Port>> ports;
     std::atomic<bool> clearing { false };
 };
+
+// The frames of the arrivals that match, from `from` to `to` inclusive.
+template <typename Match>
+std::vector<jack_nframes_t> framesWhere (const std::vector<ArrivalRecorder::Arrival>& arrivals, Match match,
+                                         jack_nframes_t from, jack_nframes_t to)
+{
+    std::vector<jack_nframes_t> frames;
+    for (const auto& a : arrivals)
+        if (match (a) && static_cast<std::int32_t> (a.frame - from) >= 0 && static_cast<std::int32_t> (to - a.frame) >= 0)
+            frames.push_back (a.frame);
+    return frames;
+}
+
+inline bool isMidiClock (const ArrivalRecorder::Arrival& a)
+{
+    return a.bytes[0] == 0xF8;
+}

@@ -12,6 +12,7 @@
 
 #include "ArrivalRecorder.h"
 #include "IntervalFigures.h"
+#include "PeerClock.h"
 
 #include "ChildProcess.h"
 #include "PrivateJackServer.h"
@@ -32,7 +33,6 @@ constexpr int messagesPerRun = 400;
 constexpr int tempo = 120;
 constexpr double intervalSeconds = 60.0 / (tempo * 24.0); // MIDI clock: 1000 frames
 constexpr double intervalFrames = intervalSeconds * PrivateJackServer::sampleRate;
-constexpr std::uint8_t midiClockByte = 0xF8;
 enum RecorderPort : std::size_t { ours, peer };
 
 double hiResSeconds()
@@ -73,17 +73,6 @@ std::vector<double> sendClocks (MidiOutputPort& port, bool stamped)
     return lateness;
 }
 
-std::vector<jack_nframes_t> clockFrames (const std::vector<ArrivalRecorder::Arrival>& arrivals,
-                                         jack_nframes_t from, jack_nframes_t to)
-{
-    std::vector<jack_nframes_t> frames;
-    for (const auto& a : arrivals)
-        if (a.status == midiClockByte && static_cast<std::int32_t> (a.frame - from) >= 0
-            && static_cast<std::int32_t> (to - a.frame) >= 0)
-            frames.push_back (a.frame);
-    return frames;
-}
-
 void run (MidiOutputPort& port, ArrivalRecorder& recorder, bool stamped)
 {
     recorder.clear();
@@ -98,9 +87,9 @@ void run (MidiOutputPort& port, ArrivalRecorder& recorder, bool stamped)
     const auto first = ourArrivals.front().frame;
     const auto last = ourArrivals.back().frame;
 
-    auto ourFigures = measureIntervals (clockFrames (ourArrivals, first, last), intervalFrames, PrivateJackServer::sampleRate);
+    auto ourFigures = measureIntervals (framesWhere (ourArrivals, isMidiClock, first, last), intervalFrames, PrivateJackServer::sampleRate);
     ourFigures.lost = messagesPerRun - ourFigures.received;
-    const auto peerFigures = measureIntervals (clockFrames (recorder.arrivals (peer), first, last), intervalFrames,
+    const auto peerFigures = measureIntervals (framesWhere (recorder.arrivals (peer), isMidiClock, first, last), intervalFrames,
                                                PrivateJackServer::sampleRate);
 
     std::sort (lateness.begin(), lateness.end());
@@ -114,23 +103,6 @@ void run (MidiOutputPort& port, ArrivalRecorder& recorder, bool stamped)
     printIntervalRow ("jack_midi_clock, same window", peerFigures);
 }
 
-// Starts Debian's jack_midi_clock into the peer port and rolls the
-// transport; true once its first clocks arrive.
-bool startPeer (ArrivalRecorder& recorder, pid_t& pid)
-{
-    pid = startChildProcess ({ "jack_midi_clock", "-b", std::to_string (tempo), "-B", "-P", "-T",
-                               recorder.portName (peer) });
-    if (pid <= 0)
-        return false;
-    jack_transport_start (recorder.jackClient());
-    for (int wait = 0; wait < 100; ++wait)
-    {
-        if (recorder.arrivals (peer).size() >= 4)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-    }
-    return false;
-}
 } // namespace
 
 int main()
@@ -147,10 +119,9 @@ int main()
         std::printf ("could not open the recording client\n");
         return 1;
     }
-    pid_t peerPid = -1;
-    if (! startPeer (recorder, peerPid))
+    const pid_t peerPid = startJackMidiClock (recorder, peer, tempo);
+    if (peerPid < 0)
     {
-        stopChildProcess (peerPid);
         std::printf ("jack_midi_clock did not send (is the jack-midi-clock package installed?)\n");
         return 1;
     }

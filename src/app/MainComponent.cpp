@@ -17,8 +17,8 @@ namespace
 {
 const juce::Colour silver { 0xffc0c0c0 };
 const juce::Colour statusBackground { 0xff696969 };
-constexpr int uiPeriodMs = 10;
-constexpr int uiCallsPerPass = 10;
+// One user-interface pass every 100 ms, woken no more often than that.
+constexpr int uiPassPeriodMs = 100;
 
 std::atomic<MainComponent*> instance { nullptr };
 
@@ -66,7 +66,7 @@ MainComponent::MainComponent()
     buildKeyNames();
 
     clockThread->start();
-    juce::Timer::startTimer (uiPeriodMs);
+    juce::Timer::startTimer (uiPassPeriodMs);
     coreReady.store (1, std::memory_order_release);
 }
 
@@ -179,10 +179,6 @@ void MainComponent::timerCallback()
 {
     if (isShowing())
         grabFocusOnce (focusGrabbedByPass);
-
-    if (++uiCallCount < uiCallsPerPass)
-        return;
-    uiCallCount = 0;
 
     refreshStatusFields();
     heldPadPass();

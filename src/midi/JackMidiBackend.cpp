@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <ctime>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -367,15 +366,9 @@ private:
         std::vector<std::uint8_t> bytes;
         while (! finished.load())
         {
-            timespec until {};
-            clock_gettime (CLOCK_REALTIME, &until);
-            until.tv_nsec += 100'000'000;
-            if (until.tv_nsec >= 1'000'000'000)
-            {
-                until.tv_sec += 1;
-                until.tv_nsec -= 1'000'000'000;
-            }
-            sem_timedwait (&state->wake, &until);
+            // Woken by the process callback when something came, and once
+            // more to finish.
+            sem_wait (&state->wake);
 
             std::uint32_t size = 0;
             while (state->ring.peek (&size, sizeof size) && state->ring.readable() >= sizeof size + size)
