@@ -58,9 +58,13 @@ int main (int argc, char** argv)
     for (std::string line; std::getline (std::cin, line);)
     {
     }
+    // Taken before jack_midi_clock leaves: a client leaving the graph can
+    // cost the other clients' messages of that cycle.
+    const auto ourClocks = recorder.arrivals (clockPort);
+    const auto ourNotes = recorder.arrivals (notesPort);
+    const auto peerClocks = recorder.arrivals (peerPort);
     stopChildProcess (peerPid);
 
-    const auto ourClocks = recorder.arrivals (clockPort);
     std::size_t first = 0;
     while (first < ourClocks.size() && ! isMidiClock (ourClocks[first]))
         ++first;
@@ -77,8 +81,8 @@ int main (int argc, char** argv)
     printIntervalTableHeader();
     printIntervalRow ("Velka MIDI clock", measureIntervals (framesWhere (ourClocks, isMidiClock, from, to), clockFrames, sampleRate));
     printIntervalRow ("Velka note-ons, \"1/16\" track",
-                      measureIntervals (framesWhere (recorder.arrivals (notesPort), isNoteOnOfChannelOne, from, to), noteFrames, sampleRate));
+                      measureIntervals (framesWhere (ourNotes, isNoteOnOfChannelOne, from, to), noteFrames, sampleRate));
     printIntervalRow ("jack_midi_clock, same server",
-                      measureIntervals (framesWhere (recorder.arrivals (peerPort), isMidiClock, from, to), clockFrames, sampleRate));
+                      measureIntervals (framesWhere (peerClocks, isMidiClock, from, to), clockFrames, sampleRate));
     return 0;
 }
