@@ -2,8 +2,8 @@
 
 #include "engine/SequencerClock.h"
 
+#include <algorithm>
 #include <chrono>
-#include <limits>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <pthread.h>
@@ -73,15 +73,17 @@ void SequencerClockThread::requestRealtimeScheduling()
     juce::Logger::writeToLog ("Sequencer clock: no real-time scheduling allowed, running as an ordinary thread");
 }
 
+bool SequencerClockThread::sleepUntilWoken()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    wakeEvent.wait (lock, [this] { return stopping || woken; });
+    woken = false;
+    return ! stopping;
+}
+
 bool SequencerClockThread::sleepUntil (double seconds)
 {
     std::unique_lock<std::mutex> lock (mutex);
-    if (seconds == std::numeric_limits<double>::infinity())
-    {
-        wakeEvent.wait (lock, [this] { return stopping || woken; });
-        woken = false;
-        return ! stopping;
-    }
     const auto delay = std::chrono::duration<double> (std::max (0.0, seconds - now()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration> (delay);
     wakeEvent.wait_until (lock, until, [this] { return stopping; });
@@ -96,7 +98,7 @@ void SequencerClockThread::run()
     {
         if (clockIdle())
         {
-            if (! sleepUntil (std::numeric_limits<double>::infinity()))
+            if (! sleepUntilWoken())
                 return;
             skipIdleTicks (now());
             previousCall = -1.0;

@@ -28,9 +28,9 @@ private:
     void run() override;
     static void requestRealtimeScheduling();
 
-    // Sleeps until `seconds` on the clock (since the origin), or until
-    // woken when `seconds` is infinite; false when the thread must end.
-    bool sleepUntil (double seconds);
+    // Both false when the thread must end.
+    bool sleepUntilWoken();
+    bool sleepUntil (double seconds); // on the clock, since the origin
     double now() const;
 
     const double origin;
