@@ -83,6 +83,11 @@ void AppHost::refreshControllerScreen()
     owner.refreshControllerScreen();
 }
 
+void AppHost::wakeClock()
+{
+    owner.wakeClock();
+}
+
 double AppHost::millisecondCounter()
 {
     return juce::Time::getMillisecondCounterHiRes();

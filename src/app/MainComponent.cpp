@@ -12,15 +12,14 @@
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
-#include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
 
 namespace
 {
 const juce::Colour silver { 0xffc0c0c0 };
 const juce::Colour statusBackground { 0xff696969 };
-constexpr int uiPeriodMs = 10;
-constexpr int uiCallsPerPass = 10;
+// One user-interface pass every 100 ms, woken no more often than that.
+constexpr int uiPassPeriodMs = 100;
 
 std::atomic<MainComponent*> instance { nullptr };
 
@@ -48,6 +47,7 @@ MainComponent::MainComponent()
     settingsStore = std::make_unique<SettingsStore>();
 
     startTime = hiResSeconds();
+    clockThread = std::make_unique<SequencerClockThread> (startTime);
     instance.store (this, std::memory_order_release);
     logo = createLogoPath();
 
@@ -69,8 +69,8 @@ MainComponent::MainComponent()
     buildColourCodes();
     buildKeyNames();
 
-    juce::HighResolutionTimer::startTimer (1);
-    juce::Timer::startTimer (uiPeriodMs);
+    clockThread->start();
+    juce::Timer::startTimer (uiPassPeriodMs);
     coreReady.store (1, std::memory_order_release);
 }
 
@@ -78,7 +78,7 @@ MainComponent::~MainComponent()
 {
     sendClockStop();
 
-    juce::HighResolutionTimer::stopTimer();
+    clockThread->stop();
     juce::Timer::stopTimer();
 
     saveSequenceData();
@@ -197,18 +197,14 @@ void MainComponent::grabFocusOnceShowing (bool& done)
     grabKeyboardFocus();
 }
 
-void MainComponent::hiResTimerCallback()
+void MainComponent::wakeClock()
 {
-    clockStep (hiResSeconds() - startTime, startTime);
+    clockThread->wake();
 }
 
 void MainComponent::timerCallback()
 {
     grabFocusOnceShowing (focusGrabbedByPass);
-
-    if (++uiCallCount < uiCallsPerPass)
-        return;
-    uiCallCount = 0;
 
     refreshStatusFields();
     heldPadPass();
@@ -222,10 +218,15 @@ void MainComponent::timerCallback()
 
 void MainComponent::refreshStatusFields()
 {
+    // Only a text that changed is posted: an unchanged status line costs
+    // no repaint.
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    auto post = [safeThis] (std::string text, juce::TextEditor& (MainComponent::*field)())
+    auto post = [safeThis] (const std::string& text, std::string& shown, juce::TextEditor& (MainComponent::*field)())
     {
-        juce::MessageManager::callAsync ([safeThis, text = std::move (text), field]
+        if (text == shown)
+            return;
+        shown = text;
+        juce::MessageManager::callAsync ([safeThis, text, field]
         {
             if (auto* self = safeThis.getComponent())
             {
@@ -236,8 +237,8 @@ void MainComponent::refreshStatusFields()
         });
     };
 
-    post (upperStatusText(), &MainComponent::getUpperStatusField);
-    post (lowerStatusText(), &MainComponent::getLowerStatusField);
+    post (upperStatusText(), shownUpperStatus, &MainComponent::getUpperStatusField);
+    post (lowerStatusText(), shownLowerStatus, &MainComponent::getLowerStatusField);
 }
 
 void MainComponent::refreshControllerScreen()

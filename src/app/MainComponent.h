@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/SequencerClockThread.h"
 #include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
@@ -8,10 +9,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The content of the main window. It owns every long-lived object, runs the
-// 1 ms sequencer clock on the high-resolution timer's thread and the 10 ms
-// user-interface pass on the message thread, and opens the secondary windows.
+// sequencer clock on its own thread and the 100 ms user-interface pass on
+// the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::HighResolutionTimer,
                             private juce::Timer
 {
 public:
@@ -32,6 +32,9 @@ public:
     // without waiting.
     void refreshControllerScreen();
 
+    // Playback has started: the clock thread, asleep while stopped, wakes.
+    void wakeClock();
+
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
     // The audio output; null only outside its lifetime.
@@ -44,7 +47,6 @@ public:
     static constexpr int height = 205;
 
 private:
-    void hiResTimerCallback() override;
     void timerCallback() override;
 
     void setUpStatusField (juce::TextEditor& field);
@@ -78,9 +80,10 @@ private:
     juce::TextButton exitButton { "EXIT" };
 
     double startTime = 0.0;
+    std::unique_ptr<SequencerClockThread> clockThread;
     juce::Path logo;
 
-    int uiCallCount = 0;
+    std::string shownUpperStatus, shownLowerStatus;
     bool focusGrabbedByPaint = false;
     bool focusGrabbedByPass = false;
 
