@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -126,6 +127,43 @@ TEST_F (SequenceFileTest, FailedSaveKeepsThePreviousFile)
     clearSequenceData();
     EXPECT_FALSE (saveSequenceData());
     EXPECT_EQ (folder.read (sequenceFileName), previous);
+}
+
+// Windows will not rename over a file that another program holds open; the
+// save must still get through.
+TEST_F (SequenceFileTest, SaveSucceedsWhileAnotherReaderHoldsTheFileOpen)
+{
+    const auto cleared = savedBytes();
+    std::ifstream reader (folder.path / sequenceFileName, std::ios::binary);
+    ASSERT_TRUE (reader.is_open());
+
+    editTrack3();
+    EXPECT_TRUE (saveSequenceData());
+    reader.close();
+
+    const auto saved = folder.read (sequenceFileName);
+    EXPECT_NE (saved, cleared);
+    EXPECT_EQ (saved.size(), sequenceFileSize);
+    EXPECT_EQ (folder.names(), std::vector<std::string> { sequenceFileName });
+}
+
+// The host hands the folder over as UTF-8; on Windows a narrow-character
+// path would reach another folder or none.
+TEST_F (SequenceFileTest, FolderWithNonAsciiNameRoundTrips)
+{
+    const auto named = folder.path / std::filesystem::path (u8"S\u00e9quences \u266a \u00c4rger");
+    std::filesystem::create_directory (named);
+    const auto utf8 = named.u8string();
+    host.folder.assign (utf8.begin(), utf8.end());
+
+    editTrack3();
+    ASSERT_TRUE (saveSequenceData());
+    EXPECT_EQ (std::filesystem::file_size (named / sequenceFileName), sequenceFileSize);
+
+    clearSequenceData();
+    ASSERT_TRUE (loadSequenceData());
+    EXPECT_EQ (trackChannel[2], 9);
+    EXPECT_EQ (steps[2][41].Note[3], 67);
 }
 
 TEST_F (SequenceFileTest, SaveIntoMissingFolderFails)
