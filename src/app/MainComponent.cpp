@@ -84,7 +84,7 @@ MainComponent::~MainComponent()
     deleteWindow (settingsWindow);
     deleteWindow (scriptWindow);
 
-    clearController();
+    shutDownController();
     panic();
 
     settingsStore.reset();
@@ -131,15 +131,20 @@ void MainComponent::paint (juce::Graphics& g)
     g.drawLine (10.0f, 115.0f, static_cast<float> (w - 10), 115.0f, 1.0f);
     g.drawLine (10.0f, 159.0f, static_cast<float> (w - 10), 159.0f, 1.0f);
 
-    g.setColour (juce::Colours::white);
-    applyLayout();
-
-    if (isShowing())
-        grabFocusOnce (focusGrabbedByPaint);
+    grabFocusOnceShowing (focusGrabbedByPaint);
 }
 
+// The controls get their fixed places as soon as the component has its size,
+// before any paint: a click that comes before the first paint, or while a
+// paint never comes, still finds its button.
 void MainComponent::resized()
 {
+    applyLayout();
+}
+
+void MainComponent::focusLost (juce::Component::FocusChangeType)
+{
+    releaseAllPads();
 }
 
 void MainComponent::applyLayout()
@@ -157,9 +162,14 @@ void MainComponent::applyLayout()
     exitButton.setBounds (2 * b + 30, h - 34, b, 24);
 }
 
-void MainComponent::grabFocusOnce (bool& done)
+// Whether the window shows is a question to the window system; on X11 it is
+// a round trip that reads any input arrived meanwhile (a click) into Xlib's
+// queue, where the event loop, which waits on the connection, does not see
+// it until more input comes. So it is asked only until the focus was taken,
+// not on every pass.
+void MainComponent::grabFocusOnceShowing (bool& done)
 {
-    if (done)
+    if (done || ! isShowing())
         return;
     done = true;
     grabKeyboardFocus();
@@ -172,8 +182,7 @@ void MainComponent::hiResTimerCallback()
 
 void MainComponent::timerCallback()
 {
-    if (isShowing())
-        grabFocusOnce (focusGrabbedByPass);
+    grabFocusOnceShowing (focusGrabbedByPass);
 
     if (++uiCallCount < uiCallsPerPass)
         return;

@@ -23,6 +23,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void focusLost (juce::Component::FocusChangeType cause) override;
 
     // Redraws the on-screen controller when its window is open; any thread.
     void refreshControllerScreen();
@@ -44,7 +45,7 @@ private:
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);
     void applyLayout();
-    void grabFocusOnce (bool& done);
+    void grabFocusOnceShowing (bool& done);
     void refreshStatusFields();
 
     void openControllerScreen();

@@ -2,6 +2,7 @@
 
 #include "engine/Host.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -16,6 +17,12 @@ enum ControllerType : int
 };
 
 constexpr int numControllerTypes = 6;
+
+// The names the settings page lists, in the order of the values.
+inline constexpr std::array<const char*, numControllerTypes> controllerTypeNames {
+    "Novation Launchpad MK1 (Non-RGB)", "Novation Launchpad MK2 (RGB)", "Novation Launchpad Pro, X, MiniMK3",
+    "Akai Professional APC mini", "General Controller", "JavaScript-Controlled"
+};
 
 // The controller type in use; the clock thread reads it, so it is atomic.
 extern std::atomic<int> controllerType;
@@ -43,9 +50,21 @@ extern std::uint8_t generalControllerIntervalRT;
 // controller clean at shut-down.
 void buildColourCodes();
 
+// The current type's tables: the logical pad of each incoming data byte (255
+// for none), the data byte that lights each pad, and the code of each colour.
+extern std::uint8_t inputMap[128];
+extern std::uint8_t outputMap[80];
+extern std::uint8_t colourCode[numPadColours];
+
 // The input map and pad tables of the current controller type.
 void buildPadTables();
+
+// Sends the clean-up messages of the current type.
 void clearController();
+
+// The clean-up at exit: a Launchpad X or Mini MK3 is first returned to its
+// standard mode.
+void shutDownController();
 
 // Sends the set-up messages of the current type to the controller output.
 void initialiseController();

@@ -11,11 +11,20 @@ extern int pasteFilterOn;
 inline constexpr std::uint16_t defaultPasteFilter[numPasteFilters] { 64, 65, 126, 0 };
 extern std::uint16_t pasteFilter[numPasteFilters];
 
+// The paste filter chosen (0..3), the clipboard armed for a paste preview
+// and the step the preview is shown at (255 for none).
+extern std::uint8_t pasteFilterIndex;
+extern std::uint8_t armedClip;
+extern std::uint8_t previewAt;
+
 // Fills the four clipboards with default steps and marks them empty.
 void clearClipboards();
 
 // No command selected, paste filter 1 chosen.
 void resetCommandSelection();
+
+// Chooses paste filter `index` (0..3) while the paste filter is on.
+void choosePasteFilter (std::uint8_t index);
 
 // Command mode: the handler of pads 32-63, and a step-pad press while
 // "Transpose (Circle)" is chosen.

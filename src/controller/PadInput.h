@@ -14,6 +14,28 @@ extern int mode;
 extern int editState;
 extern int padDown[numPads];
 
+// Press bookkeeping per pad: millisecond counter at the latest press and the
+// two before it, and the hold detection.
+extern std::uint32_t pressTime[numPads];
+extern std::uint32_t previousPressTime[numPads];
+extern std::uint32_t olderPressTime[numPads];
+extern std::uint8_t holdCounter[numPads];
+extern int padHeld[numPads];
+
+// Passes of the user-interface timer from a press to the first Hold event.
+constexpr std::uint8_t holdPasses = 11;
+
+// Pads with a role of their own.
+constexpr std::uint8_t firstKeyPad = 32;
+constexpr std::uint8_t firstTopRowPad = 64;
+constexpr std::uint8_t firstBlockPad = 68;
+constexpr std::uint8_t playPad = 72;
+constexpr std::uint8_t shiftPad = 73;
+constexpr std::uint8_t loopPad = 74;
+constexpr std::uint8_t modePad = 75;
+constexpr std::uint8_t firstFuncPad = 76;
+constexpr std::uint8_t funcShiftPad = 39;
+
 // The action of each function pad [F1] to [F4], an index into the list of
 // function-pad actions.
 constexpr int numFuncPads = 4;
@@ -36,6 +58,9 @@ extern int topRowMode;
 // Set while "Shift" with "Loop" (or Backspace) shows the loop range.
 extern int loopDisplay;
 
+// Set in Main mode while a track or block pad pressed with topRowMode 0 is down.
+extern int topRowPadDown;
+
 // The one entry for pad events: pad 0..79, or 255 with a note from an
 // external key; event is a PadEvent.
 void padEvent (std::uint8_t pad, std::uint8_t note, int event);
@@ -54,7 +79,9 @@ void clearPadState();
 // Fills each track's snapshot store with default steps and empties it.
 void clearSnapshotStore();
 
-// Keeps the four function-pad assignments consistent.
+
+// Keeps the four function-pad assignments consistent: an action other than
+// "(None)" and "JavaScript Event" stays only on the last pad holding it.
 void normaliseFuncPads();
 
 // The held-pad pass of the user-interface timer, producing Hold events.
@@ -72,3 +99,7 @@ struct MidiInputMessage
 
 // Decodes a batch of incoming messages, in arrival order, on the message thread.
 void handleMidiInput (const MidiInputMessage* messages, int count, MidiInputSource source);
+
+// Step-note entry armed by "Shift" on a held step is cancelled: no
+// selection, Idle, no step preview.
+void cancelStepNoteEntry();

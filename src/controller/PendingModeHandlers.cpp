@@ -16,6 +16,7 @@ std::uint8_t startStepPreview (std::uint8_t) { return 255; }
 void setTemporaryLayout (bool) {}
 void resetStepRecordState() {}
 
+void choosePasteFilter (std::uint8_t) {}
 void commandPadEvent (std::uint8_t, int) {}
 void circleKey (std::uint8_t) {}
 bool commandSelected() { return false; }

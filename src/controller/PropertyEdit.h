@@ -11,6 +11,9 @@ void propertyStepEvent (std::uint8_t pad, int event);
 // the value changed.
 bool changeProperty (int delta);
 
+// Set while the held steps do not share one step-time magnification.
+extern int magMixed;
+
 // Step-time magnification from the top row (pads 64-71) while a step is held.
 void magnificationPad (std::uint8_t pad, int event);
 

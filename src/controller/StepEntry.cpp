@@ -2,6 +2,15 @@
 
 int oneNotePerStep = 0;
 std::uint8_t recordingStep = 255;
+std::uint8_t keyNote[numTracks][numKeys] {};
+std::uint8_t keySlot[numKeys + 1] { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 };
+int heldNote[128] {};
+std::uint8_t rangeFlag = 0;
+int temporaryLayout = 0;
+int octaveUpActive = 0;
+int octaveDownActive = 0;
+int deselectFlag = 0;
 
 // Step entry arrives with its own issue; until then these keep their final
 // names and signatures and do nothing.

@@ -37,6 +37,8 @@ std::atomic<int> startPending { 0 };
 
 namespace
 {
+// Counts the stops and resets, so a tick can tell that one met it.
+std::atomic<std::uint32_t> silenceCount { 0 };
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr std::uint32_t playPosEventOfTrack0 = E_PLAYPOS1;
 
@@ -165,9 +167,18 @@ void advanceOrStart()
 
     if (wasPlaying != 0)
     {
+        // A track at its boundary moves on by one step, unless its next step
+        // was chosen during the step: by a cue, or moved away from the playing
+        // step (fewer blocks, a new loop, the playing step skipped).
         for (std::uint8_t t = 0; t < numTracks; ++t)
-            if (tickInStep[t].load (relaxed) == 0 && cueWhilePlaying[t].exchange (0, std::memory_order_acq_rel) == 0)
-                nextStep[t].store (static_cast<std::uint8_t> (get (nextStep[t]) + 1), relaxed);
+        {
+            if (tickInStep[t].load (relaxed) != 0)
+                continue;
+            const bool cued = cueWhilePlaying[t].exchange (0, std::memory_order_acq_rel) != 0;
+            const std::uint8_t next = get (nextStep[t]);
+            if (! cued && next == get (playStep[t]))
+                nextStep[t].store (static_cast<std::uint8_t> (next + 1), relaxed);
+        }
         return;
     }
 
@@ -184,6 +195,8 @@ void advanceOrStart()
     alignStart();
 }
 
+// Each note is recorded only after its note-on went out, so whoever takes
+// it from soundingNotes sends the note-off after the note-on.
 void startStepNotes (std::uint8_t track, std::uint8_t s)
 {
     const auto& rec = steps[track][s];
@@ -191,9 +204,9 @@ void startStepNotes (std::uint8_t track, std::uint8_t s)
     {
         const std::uint8_t note = rec.Note[j];
         const std::uint8_t sounding = fitToScale (note);
-        stepNotes[track][j].store (note, relaxed);
-        soundingNotes[track][j].store (sounding, relaxed);
         startNote (sounding, rec.Velocity, track);
+        stepNotes[track][j].store (note, relaxed);
+        soundingNotes[track][j].store (sounding, std::memory_order_release);
     }
 }
 
@@ -270,12 +283,46 @@ void playTracks()
         raiseIfRegistered (E_PLAYPOS, crossed);
 }
 
+void releaseAllTracks()
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        releaseTrackNotes (t);
+}
+
+// Ends every sounding note of the playback. A tick that is running at this
+// moment may still record notes after the release here; it sees the changed
+// count at its end and releases them itself. The fence pairs with the one at
+// the end of the tick: either the tick sees the new count, or the release
+// here sees every note the tick recorded. (A tick that already sees the new
+// count at its beginning also sees the stop before it.)
+void silencePlayback()
+{
+    silenceCount.fetch_add (1, std::memory_order_release);
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    releaseAllTracks();
+}
+
+// Requests of the run that a stop ends: a restart waiting for its boundary,
+// a cue not yet played, or a start's cue or resume that the start did not
+// take. The next start decides afresh.
+void dropRequests()
+{
+    restartTrack.store (none, relaxed);
+    resumeSaved.store (0, relaxed);
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        cueSet[t].store (0, relaxed);
+        cueWhilePlaying[t].store (0, relaxed);
+        cueWhileStopped[t].store (0, relaxed);
+    }
+}
+
 void stopPlayback()
 {
     playing.store (0, std::memory_order_release);
     raiseIfRegistered (E_PLAYBACK, 0);
-    for (std::uint8_t t = 0; t < numTracks; ++t)
-        releaseTrackNotes (t);
+    silencePlayback();
+    dropRequests();
     sendClockStop();
 }
 
@@ -314,6 +361,7 @@ void startPlayback()
 
 void tick()
 {
+    const std::uint32_t silencedBefore = silenceCount.load (std::memory_order_acquire);
     if (playing.load (std::memory_order_acquire) != 0)
     {
         // A stop and a new start between two ticks is still a start.
@@ -324,6 +372,12 @@ void tick()
             normalizeNextStep (t);
         midiClockStep();
         playTracks();
+
+        // A stop or reset during this tick may have missed the notes it
+        // started: they end here.
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        if (silenceCount.load (relaxed) != silencedBefore)
+            releaseAllTracks();
     }
     wasPlaying = playing.load (relaxed);
 }
@@ -342,7 +396,8 @@ void normalizeNextStep (std::uint8_t track)
     const bool crossing = wasPlaying != 0 && tickInStep[track].load (relaxed) == 0;
     bool movedOn = false;
 
-    for (int n = 0; n < used; ++n)
+    // One walk round the whole track comes back to the step it began with.
+    for (int n = 0; n <= used; ++n)
     {
         int s = get (nextStep[track]);
         if (cueSet[track].exchange (0, std::memory_order_acq_rel) != 0)
@@ -378,11 +433,12 @@ void normalizeNextStep (std::uint8_t track)
                 clearPositionMarker (track);
             return;
         }
-        if (s == current)
+        // Back at the playing step after moving on: every step is skipped. A
+        // skipped step where the walk begins (as at a start) takes no time.
+        if (movedOn && s == current)
         {
             allSkipped[track].store (1, relaxed);
-            if (movedOn)
-                clearPositionMarker (track);
+            clearPositionMarker (track);
             return;
         }
         nextStep[track].store (static_cast<std::uint8_t> (s + 1), relaxed);
@@ -439,7 +495,7 @@ void releaseTrackNotes (std::uint8_t track)
         return;
     for (int j = 0; j < notesPerStep; ++j)
     {
-        const std::uint8_t note = soundingNotes[track][j].exchange (none, relaxed);
+        const std::uint8_t note = soundingNotes[track][j].exchange (none, std::memory_order_acquire);
         startNote (note, 0, track);
         stepNotes[track][j].store (none, relaxed);
     }
@@ -449,6 +505,9 @@ void resetPlayback (int resume)
 {
     if (playing.load (relaxed) != 0)
         stopPlayback();
+    // Notes still recorded (by a tick that overlapped a stop) end now, while
+    // the channels they started on are still those of the sequence.
+    releaseAllTracks();
     stopStepPreview();
 
     if (resume != 0 && loadSequenceData())
@@ -457,26 +516,18 @@ void resetPlayback (int resume)
         clearSequenceData();
 
     rewindAllTracksToStepZero();
+    dropRequests();
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {
-        cueWhilePlaying[t].store (0, relaxed);
-        cueSet[t].store (0, relaxed);
-        cueWhileStopped[t].store (0, relaxed);
         const PlayRange range = playRangeFromLoop (t);
         loopFirst[t].store (range.first, relaxed);
         loopLast[t].store (range.last, relaxed);
-        for (int j = 0; j < notesPerStep; ++j)
-        {
-            stepNotes[t][j].store (none, relaxed);
-            soundingNotes[t][j].store (none, relaxed);
-        }
         allSkipped[t].store (0, relaxed);
     }
 
     continuePending.store (0, relaxed);
     loopSyncPending.store (0, relaxed);
     startPending.store (0, relaxed);
-    restartTrack.store (none, relaxed);
     muteAll.store (0, relaxed);
 }
 

@@ -2,6 +2,9 @@
 
 #include "engine/Host.h"
 
+std::vector<std::uint8_t> controllerInputBytes;
+std::vector<std::uint8_t> keyboardInputBytes;
+
 void raiseIfRegistered (std::uint32_t code, int value)
 {
     auto& h = host();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Script event codes: one bit each, also the bits of the script's registered
 // event mask. The value 512 is not used.
@@ -21,3 +22,8 @@ constexpr std::uint32_t E_PCKEY_UP = 16384;
 
 // Raises the event with its value when the script has registered it.
 void raiseIfRegistered (std::uint32_t code, int value);
+
+// The bytes of the last message that raised E_MIDIIN_CTRL or E_MIDIIN_EXT,
+// read back by the script.
+extern std::vector<std::uint8_t> controllerInputBytes;
+extern std::vector<std::uint8_t> keyboardInputBytes;

@@ -22,8 +22,31 @@ std::filesystem::path pathFromUtf8 (const std::string& text)
     return std::filesystem::path (std::u8string (text.begin(), text.end()));
 }
 
-bool replaceFileContents (const std::filesystem::path& target, const std::uint8_t* data, std::size_t size)
+// As many links in a row as the system itself follows before it gives up.
+constexpr int maxLinksFollowed = 40;
+
+std::filesystem::path followLinks (std::filesystem::path path)
 {
+    for (int n = 0; n < maxLinksFollowed; ++n)
+    {
+        std::error_code error;
+        if (! std::filesystem::is_symlink (std::filesystem::symlink_status (path, error)))
+            return path;
+        const auto link = std::filesystem::read_symlink (path, error);
+        if (error)
+            return {};
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return {};
+}
+
+bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+{
+    // A link stays a link: the file it leads to is the one replaced.
+    const auto target = followLinks (path);
+    if (target.empty())
+        return false;
+
     auto temporary = target;
     temporary += ".part";
 

@@ -8,9 +8,15 @@
 // A path from UTF-8 text, the encoding the host hands folders over in.
 std::filesystem::path pathFromUtf8 (const std::string& text);
 
+// The file a path names once the links it is (a link to a link, ...) are
+// followed; a relative link counts from the folder it lies in. Empty for a
+// loop of links or a link that cannot be read.
+std::filesystem::path followLinks (std::filesystem::path path);
+
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target only when every byte was written, so a failed or interrupted
-// write leaves the previous file whole. Where the system will not replace a
-// file that is held open, its contents are overwritten instead. The folder
-// must exist.
-bool replaceFileContents (const std::filesystem::path& target, const std::uint8_t* data, std::size_t size);
+// write leaves the previous file whole. A path that is a symbolic link is
+// written through: the file it leads to is replaced and the link kept. Where
+// the system will not replace a file that is held open, its contents are
+// overwritten instead. The folder must exist.
+bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);

@@ -12,6 +12,7 @@
 #include "display/ControllerScreenSettings.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
+#include "files/FileWriting.h"
 #include "files/MidiExport.h"
 #include "midi/MidiPortRole.h"
 
@@ -38,6 +39,18 @@ juce::PropertiesFile::Options storageOptions (const juce::File& folder)
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
+}
+
+// A settings file that is a link (into a synced folder, say) is read and
+// written where it leads, so saving replaces that file and keeps the link.
+// A loop of links, which nothing can be read from, is written over like a
+// missing file.
+juce::File whereLinksLead (const juce::File& file)
+{
+    const auto followed = followLinks (pathFromUtf8 (file.getFullPathName().toStdString())).u8string();
+    if (followed.empty())
+        return file;
+    return juce::File (juce::String (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (followed.c_str()))));
 }
 
 template <typename T>
@@ -172,10 +185,11 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
 
 SettingsStore::SettingsStore()
 {
-    properties.setStorageParameters (storageOptions (AppPaths::settingsFolder()));
-    file = properties.getUserSettings();
-    settingsFilePath = file->getFile().getFullPathName();
-    settingsFolderPath = file->getFile().getParentDirectory().getFullPathName();
+    const auto options = storageOptions (AppPaths::settingsFolder());
+    const auto named = options.getDefaultFile();
+    file = std::make_unique<juce::PropertiesFile> (whereLinksLead (named), options);
+    settingsFilePath = named.getFullPathName();
+    settingsFolderPath = named.getParentDirectory().getFullPathName();
     keys = buildKeyTable (*this);
     transferSettings (Direction::load);
 }
@@ -183,7 +197,7 @@ SettingsStore::SettingsStore()
 SettingsStore::~SettingsStore()
 {
     transferSettings (Direction::save);
-    properties.closeFiles();
+    file->saveIfNeeded();
 }
 
 void SettingsStore::transferSettings (Direction direction)

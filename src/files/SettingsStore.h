@@ -57,8 +57,7 @@ private:
     static std::vector<Key> buildKeyTable (SettingsStore& store);
     void transferKey (const Key& key, Direction direction);
 
-    juce::ApplicationProperties properties;
-    juce::PropertiesFile* file = nullptr;
+    std::unique_ptr<juce::PropertiesFile> file;
     juce::String settingsFilePath;
     juce::String settingsFolderPath;
     std::unique_ptr<juce::XmlElement> savedDeviceState;

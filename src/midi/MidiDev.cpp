@@ -269,6 +269,7 @@ void MidiDev::afterOpen (MidiPortRole role)
     {
         requestFullLedRefresh();
         initialiseController();
+        renderLeds();
     }
     else if (role == MidiPortRole::InstrumentOut)
     {

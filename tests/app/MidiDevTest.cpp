@@ -2,6 +2,7 @@
 #include "MessagePump.h"
 #include "MidiTestHost.h"
 
+#include "controller/ControllerProfiles.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 #include "midi/MidiDev.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace
@@ -258,15 +260,36 @@ TEST_F (MidiDevTest, DisconnectingTheInstrumentSilencesEverythingThenCloses)
 
 TEST_F (MidiDevTest, SwitchingTheControllerOutputClosesTheOldDeviceWithoutSilencing)
 {
+    controllerType = LaunchpadMk1;
+    buildPadTables();
+    buildColourCodes();
     devices->outputs = { device ("Pad Out"), device ("Pad Out 2") };
     create();
     poll();
     choose (MidiPortRole::ControllerOut, "Pad Out");
     choose (MidiPortRole::ControllerOut, "Pad Out 2");
-    EXPECT_EQ (devices->log, (std::vector<std::string> { "open out Pad Out", "close out Pad Out", "open out Pad Out 2" }));
+    std::vector<std::string> openAndClose;
+    std::copy_if (devices->log.begin(), devices->log.end(), std::back_inserter (openAndClose),
+                  [] (const std::string& entry) { return entry.rfind ("send", 0) != 0; });
+    EXPECT_EQ (openAndClose, (std::vector<std::string> { "open out Pad Out", "close out Pad Out", "open out Pad Out 2" }));
     EXPECT_TRUE (testHost.allNotesOffRequests.empty());
+
+    // The newly opened output gets the set-up messages, then every pad once.
     dev->sendToController (juce::MidiMessage::noteOn (1, 11, static_cast<juce::uint8> (60)));
-    EXPECT_EQ (devices->bytesSentTo ("Pad Out 2"), (std::vector<Bytes> { { 0x90, 11, 60 } }));
+    const auto sent = devices->bytesSentTo ("Pad Out 2");
+    ASSERT_EQ (sent.size(), 2u + 80u + 1u);
+    EXPECT_EQ (sent[0], (Bytes { 0xB0, 0x00, 0x00 }));
+    EXPECT_EQ (sent[1], (Bytes { 0xB0, 0x00, 0x01 }));
+    std::vector<int> padsLit;
+    for (std::size_t i = 2; i < 82; ++i)
+    {
+        DecodedPad decoded {};
+        ASSERT_TRUE (decodeControllerMessage (sent[i][0], sent[i][1], 127, decoded)) << i;
+        padsLit.push_back (decoded.pad);
+    }
+    std::sort (padsLit.begin(), padsLit.end());
+    EXPECT_TRUE (std::adjacent_find (padsLit.begin(), padsLit.end()) == padsLit.end());
+    EXPECT_EQ (sent.back(), (Bytes { 0x90, 11, 60 }));
 }
 
 TEST_F (MidiDevTest, SameDeviceForInstrumentAndSyncFailsSilentlyAndClockFallsBack)

@@ -156,6 +156,25 @@ TEST_F (SettingsStoreTest, MissingOrMalformedFileGivesDefaultsAndIsWrittenAtTheE
     }
 }
 
+TEST_F (SettingsStoreTest, SettingsFileThatIsALinkIsWrittenThroughAndStaysALink)
+{
+    TempFolder synced;
+    const juce::File target (juce::String (synced.text()) + "/shared.xml");
+    ASSERT_TRUE (target.replaceWithText ("<PROPERTIES><VALUE name=\"BPM\" val=\"250\"/></PROPERTIES>"));
+    ASSERT_TRUE (target.createSymbolicLink (settingsFile(), true));
+
+    {
+        SettingsStore store;
+        EXPECT_EQ (bpm.load(), 250);
+        EXPECT_EQ (store.getSettingsFilePath(), settingsFile().getFullPathName());
+        bpm = 140;
+    }
+
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+    EXPECT_EQ (storedSettings()["BPM"], "140");
+    EXPECT_EQ (synced.names(), std::vector<std::string> { "shared.xml" });
+}
+
 TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
 {
     writeSettings ({ { "Plug-in 2 File", "/plugins/synth.vst3" }, { "Plug-in 2 State", "AAEC" } });

@@ -1,5 +1,6 @@
 #include "PlaybackFixture.h"
 
+#include <functional>
 #include <utility>
 
 namespace
@@ -267,6 +268,151 @@ TEST_F (PlaybackTest, StartVariantsChooseWhereTheCurrentTrackBegins)
         run (13);
 
         EXPECT_EQ (stepsPlayed (0), c.expectedSteps) << c.name;
+    }
+}
+
+TEST_F (PlaybackTest, SkippedStepWhereAStartBeginsTakesNoTime)
+{
+    // The first sounding step after the skipped one plays in the first tick,
+    // and the track is not taken for one whose every step is skipped.
+    struct Case
+    {
+        const char* name;
+        int ticksBeforeStop; // 0: no run before, the start follows the reset
+        std::uint8_t skipped;
+        std::vector<int> expectedSteps;
+    };
+    const Case cases[] {
+        { "first start after a reset", 0, 0, { 1, 2 } },
+        { "restart in an interrupted step", 66, 5, { 6, 7 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        fillTrack (0, 4);
+        recorder.registeredEvents = E_PLAYPOS1;
+        if (c.ticksBeforeStop > 0)
+        {
+            togglePlay();
+            run (c.ticksBeforeStop);
+            togglePlay();
+        }
+        steps[0][c.skipped].Skip = 1;
+        recorder.clear();
+        const int start = tickCount;
+        togglePlay();
+        run (1);
+        EXPECT_EQ (allSkipped[0].load(), 0) << c.name;
+        run (12);
+
+        EXPECT_EQ (stepsPlayed (0), c.expectedSteps) << c.name;
+        EXPECT_EQ (noteOnTicks (0), (std::vector<int> { start, start + 12 })) << c.name;
+    }
+}
+
+TEST_F (PlaybackTest, PlayPositionMovedInsideAStepIsTheStepThatPlaysNext)
+{
+    // "1/16" steps of 12 ticks; each change comes 6 ticks into a step.
+    struct Case
+    {
+        const char* name;
+        std::uint8_t blocks;
+        int playingStep;
+        void (*change)();
+        std::vector<int> expectedSteps; // from the step playing at the change on
+    };
+    const Case cases[] {
+        { "blocks 3 to 1, viewing the last block", 3, 70, [] { setBlocks (0, 1); }, { 70, 0, 1 } },
+        { "blocks 3 to 1, block follow off", 3, 70,
+          [] { blockFollow[0] = 0; currentBlock[0] = 0; setBlocks (0, 1); }, { 70, 0, 1 } },
+        { "loop ending before the playing step", 1, 20,
+          [] { trackProps[0].LoopOn = 1; loopFirst[0] = 4; loopLast[0] = 19; }, { 20, 4, 5 } },
+        { "playing step turned SKIP", 1, 5, [] { steps[0][5].Skip = 1; }, { 5, 6, 7 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        fillTrack (0, 4);
+        setBlocks (0, c.blocks);
+        recorder.registeredEvents = E_PLAYPOS1;
+        togglePlay();
+        run (c.playingStep * 12 + 6);
+        c.change();
+        run (24);
+
+        const auto played = stepsPlayed (0);
+        ASSERT_GE (played.size(), 3u) << c.name;
+        EXPECT_EQ (std::vector<int> (played.end() - 3, played.end()), c.expectedSteps) << c.name;
+    }
+}
+
+TEST_F (PlaybackTest, StopDropsTheRestartAndCueRequestsOfTheRunItEnds)
+{
+    // Tr1 "1/16" (current), Tr2 "1/4". Each case leaves a request behind at a
+    // stop; the start after it must not take it.
+    const auto playWith = [] (int state, int pad) {
+        editState = state;
+        if (pad >= 0)
+            padDown[pad] = 1;
+        togglePlay();
+        editState = Idle;
+        std::fill (std::begin (padDown), std::end (padDown), 0);
+    };
+    // Plain start, 30 ticks, stop and plain start again (Tr1 saved at step 2,
+    // Tr2 at tick 24 of step 0), 30 ticks, then Play with Shift: the restart
+    // waits for Tr1's boundary, which the stop comes before.
+    const auto restartRequestThenStop = [&] {
+        togglePlay();
+        run (30);
+        togglePlay();
+        togglePlay();
+        run (30);
+        playWith (ShiftHeld, -1);
+        togglePlay();
+    };
+    // A cue of Tr2 while stopped, a start that does not look at it, 30 ticks, stop.
+    const auto cueBeforeAStartThatIgnoresIt = [&] (int state, int pad) {
+        cueStep (0, 1);
+        playWith (state, pad);
+        run (30);
+        togglePlay();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> start;
+        std::vector<int> expected0, expected1;
+    };
+    const Case cases[] {
+        { "restart request, then a held step", restartRequestThenStop,
+          [&] { targetStep = 9; playWith (StepsHeld, -1); }, { 9, 10, 11 }, { 1 } },
+        { "restart request, then pad 39", restartRequestThenStop,
+          [&] { playWith (Idle, resumePad); }, { 2, 3, 4 }, { 0, 1 } },
+        { "cue while stopped, Shift start", [&] { cueBeforeAStartThatIgnoresIt (ShiftHeld, -1); },
+          togglePlay, { 2, 3, 4 }, { 0, 1 } },
+        { "cue while stopped, pad 39 start", [&] { cueBeforeAStartThatIgnoresIt (Idle, resumePad); },
+          togglePlay, { 2, 3, 4 }, { 0, 1 } },
+        { "cue while playing, stopped before the boundary",
+          [&] { togglePlay(); run (30); cueStep (2, 1); togglePlay(); },
+          togglePlay, { 2, 3, 4 }, { 0, 1 } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        std::fill (std::begin (savedStep), std::end (savedStep), 0);
+        std::fill (std::begin (savedTick), std::end (savedTick), 0);
+        fillTrack (0, 4);
+        fillTrack (1, 2);
+        recorder.registeredEvents = E_PLAYPOS1 | E_PLAYPOS2;
+        c.before();
+        recorder.clear();
+        c.start();
+        run (25);
+
+        EXPECT_EQ (stepsPlayed (0), c.expected0) << c.name;
+        EXPECT_EQ (stepsPlayed (1), c.expected1) << c.name;
     }
 }
 

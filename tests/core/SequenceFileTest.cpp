@@ -166,6 +166,92 @@ TEST_F (SequenceFileTest, FolderWithNonAsciiNameRoundTrips)
     EXPECT_EQ (steps[2][41].Note[3], 67);
 }
 
+TEST_F (SequenceFileTest, SaveWritesThroughALinkAndKeepsIt)
+{
+    // Velka.dat as a link into another folder ("synced"), directly or over a
+    // second link, and a link whose file does not exist yet.
+    struct Case
+    {
+        const char* name;
+        bool targetExists;
+        bool overSecondLink;
+    };
+    const Case cases[] {
+        { "link to a file", true, false },
+        { "link to a link to a file", true, true },
+        { "link to a file not there yet", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder synced;
+        const auto target = synced.path / "shared.dat";
+        if (c.targetExists)
+            synced.write ("shared.dat", std::vector<std::uint8_t> (100, 0xAA));
+        const auto link = folder.path / sequenceFileName;
+        std::filesystem::remove (link);
+        std::filesystem::remove (folder.path / "hop");
+        if (c.overSecondLink)
+        {
+            std::filesystem::create_symlink (target, folder.path / "hop");
+            std::filesystem::create_symlink ("hop", link); // relative to its folder
+        }
+        else
+        {
+            std::filesystem::create_symlink (target, link);
+        }
+
+        editTrack3();
+        ASSERT_TRUE (saveSequenceData()) << c.name;
+
+        EXPECT_TRUE (std::filesystem::is_symlink (link)) << c.name;
+        const auto bytes = synced.read ("shared.dat");
+        ASSERT_EQ (bytes.size(), sequenceFileSize) << c.name;
+        EXPECT_EQ (bytes[7208 + 2], 9) << c.name;
+        EXPECT_EQ (synced.names(), std::vector<std::string> { "shared.dat" }) << c.name;
+        clearSequenceData();
+        EXPECT_TRUE (loadSequenceData()) << c.name;
+        EXPECT_EQ (trackChannel[2], 9) << c.name;
+    }
+}
+
+TEST_F (SequenceFileTest, LinkedFileThatCannotBeWrittenStaysAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        bool loop;
+    };
+    const Case cases[] {
+        { "no temporary file beside the target", false },
+        { "links in a loop", true },
+    };
+    for (const auto& c : cases)
+    {
+        TempFolder synced;
+        const std::vector<std::uint8_t> previous (100, 0xAA);
+        synced.write ("shared.dat", previous);
+        const auto link = folder.path / sequenceFileName;
+        std::filesystem::remove (link);
+        std::filesystem::remove (folder.path / "hop");
+        if (c.loop)
+        {
+            std::filesystem::create_symlink ("hop", link);
+            std::filesystem::create_symlink (sequenceFileName, folder.path / "hop");
+        }
+        else
+        {
+            std::filesystem::create_symlink (synced.path / "shared.dat", link);
+            std::filesystem::create_directory (synced.path / "shared.dat.part");
+        }
+
+        editTrack3();
+        EXPECT_FALSE (saveSequenceData()) << c.name;
+
+        EXPECT_TRUE (std::filesystem::is_symlink (link)) << c.name;
+        EXPECT_EQ (synced.read ("shared.dat"), previous) << c.name;
+    }
+}
+
 TEST_F (SequenceFileTest, SaveIntoMissingFolderFails)
 {
     host.folder = (folder.path / "absent").string();

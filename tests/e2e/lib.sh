@@ -28,9 +28,22 @@ e2e_cleanup() {
   local pid
   for pid in ${E2E_PEER_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
   [ -n "${E2E_APP_PID:-}" ] && kill -9 "$E2E_APP_PID" 2>/dev/null || true
-  [ -n "${E2E_JACK_PID:-}" ] && kill "$E2E_JACK_PID" 2>/dev/null || true
+  [ -n "${E2E_JACK_PID:-}" ] && e2e_stop_jack
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
+  return 0
+}
+
+# Stops the JACK server and waits for it: a server that is killed before it
+# has shut down leaves its entry in the machine's JACK registry, and a full
+# registry keeps every later server from starting.
+e2e_stop_jack() {
+  local i
+  kill "$E2E_JACK_PID" 2>/dev/null || return 0
+  for i in $(seq 1 50); do
+    kill -0 "$E2E_JACK_PID" 2>/dev/null || return 0
+    sleep 0.1
+  done
   return 0
 }
 
@@ -69,15 +82,26 @@ e2e_wait_exit() {
 # Starts a private dummy JACK server (48000 Hz, 256-frame periods) for this
 # test and exports JACK_DEFAULT_SERVER naming it; e2e_cleanup stops it. The
 # server inherits no open file of the test but its standard ones (a build
-# lock held by the caller stays with the caller).
+# lock held by the caller stays with the caller). A registry that only
+# stale servers have filled is cleared once.
 e2e_start_jack() {
+  local attempt
+  for attempt in 1 2; do
+    e2e_launch_jack && return 0
+    grep -q 'Too many servers' "$E2E_TMP/jackd.log" 2>/dev/null || break
+    e2e_clear_stale_jack_registry || break
+  done
+  e2e_fail "the dummy JACK server did not start"
+}
+
+e2e_launch_jack() {
   export JACK_DEFAULT_SERVER="velka-e2e-$$-${RANDOM}"
   (
     for fd in /proc/"$BASHPID"/fd/*; do
       fd=${fd##*/}
       [ "$fd" -gt 2 ] && eval "exec ${fd}>&-"
     done
-    exec jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >/dev/null 2>&1
+    exec jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$E2E_TMP/jackd.log" 2>&1
   ) &
   E2E_JACK_PID=$!
   local i
@@ -88,5 +112,10 @@ e2e_start_jack() {
     kill -0 "$E2E_JACK_PID" 2>/dev/null || break
     sleep 0.1
   done
-  e2e_fail "the dummy JACK server did not start"
+  return 1
+}
+
+# A registry filled by servers that were killed is cleared while no server runs.
+e2e_clear_stale_jack_registry() {
+  "$(dirname "${BASH_SOURCE[0]}")/../../scripts/clear-stale-jack"
 }

@@ -1,0 +1,3 @@
+#include "controller/PropertyEdit.h"
+
+int magMixed = 0;
