@@ -52,6 +52,18 @@ protected:
         return folder.read (sequenceFileName);
     }
 
+    // MinGW's C++ library, as used for Windows, neither makes nor sees
+    // symbolic links.
+    bool canMakeLinks() const
+    {
+        const auto probe = folder.path / "link-probe";
+        std::error_code error;
+        std::filesystem::create_symlink (sequenceFileName, probe, error);
+        std::error_code ignored;
+        std::filesystem::remove (probe, ignored);
+        return ! error;
+    }
+
     TempFolder folder;
     RecordingHost host;
 };
@@ -168,6 +180,8 @@ TEST_F (SequenceFileTest, FolderWithNonAsciiNameRoundTrips)
 
 TEST_F (SequenceFileTest, SaveWritesThroughALinkAndKeepsIt)
 {
+    if (! canMakeLinks())
+        GTEST_SKIP() << "no symbolic links here";
     // Velka.dat as a link into another folder ("synced"), directly or over a
     // second link, and a link whose file does not exist yet.
     struct Case
@@ -216,6 +230,8 @@ TEST_F (SequenceFileTest, SaveWritesThroughALinkAndKeepsIt)
 
 TEST_F (SequenceFileTest, LinkedFileThatCannotBeWrittenStaysAsItWas)
 {
+    if (! canMakeLinks())
+        GTEST_SKIP() << "no symbolic links here";
     struct Case
     {
         const char* name;
