@@ -13,7 +13,9 @@ source "$here/lib.sh"
 wine_run=("$here/../../scripts/wine-run" "$prefix")
 
 e2e_setup
-trap 'e2e_cleanup; WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true' EXIT
+# A Velka.exe left running (a failed check) goes with every wine process of
+# the prefix.
+trap '[ -z "${E2E_APP_PID:-}" ] || WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
 mkdir -p "$artifacts"
 
 settings="$E2E_TMP/settings"
