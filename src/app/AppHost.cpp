@@ -37,17 +37,27 @@ void AppHost::silenceInstrumentOut()
         dev->silenceInstrumentOut();
 }
 
-// Sound sources and scripts are reached through the objects that their own
-// issues add to the main component; until they land these keep their final
-// signatures and send nothing.
+// Sound sources are reached through the objects that their own issue adds to
+// the main component; until it lands these keep their final signatures and
+// send nothing.
 void AppHost::sendToTestSound (const OutMessage&) {}
 bool AppHost::isPluginLoaded (int) { return false; }
 void AppHost::sendToPlugin (int, const OutMessage&) {}
 void AppHost::setPluginPendingVolume (int, std::uint32_t) {}
 void AppHost::setPluginPendingProgram (int, std::uint32_t) {}
 void AppHost::requestAllNotesOff (int) {}
-bool AppHost::isScriptEventRegistered (std::uint32_t) { return false; }
-void AppHost::raiseScriptEvent (std::uint32_t, int) {}
+
+bool AppHost::isScriptEventRegistered (std::uint32_t code)
+{
+    auto* script = owner.getJavaScript();
+    return script != nullptr && script->isScriptEventRegistered (code);
+}
+
+void AppHost::raiseScriptEvent (std::uint32_t code, int value)
+{
+    if (auto* script = owner.getJavaScript())
+        script->raiseScriptEvent (code, value);
+}
 
 void AppHost::refreshControllerScreen()
 {

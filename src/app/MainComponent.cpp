@@ -11,6 +11,7 @@
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
+#include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
 
@@ -68,6 +69,9 @@ MainComponent::MainComponent()
     juce::HighResolutionTimer::startTimer (1);
     juce::Timer::startTimer (uiPeriodMs);
     coreReady.store (1, std::memory_order_release);
+
+    createScriptHost();
+    raiseIfRegistered (E_STARTUP, 0);
 }
 
 MainComponent::~MainComponent()
@@ -87,6 +91,7 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
+    destroyScriptHost();
     settingsStore.reset();
     midiDev.reset();
 
@@ -256,4 +261,18 @@ void MainComponent::openScriptWindow()
 void MainComponent::openSettingsWindow()
 {
     bringToFrontOrCreate (settingsWindow, createSettingsWindow);
+}
+
+void MainComponent::createScriptHost()
+{
+    const juce::File folder (settingsStore->getSettingsFolderPath());
+    javaScript = std::make_unique<JavaScript> ("Velka.js", folder);
+    javaScript->onClose = [this] { deleteWindow (scriptWindow); };
+    scriptHost.store (javaScript.get(), std::memory_order_release);
+}
+
+void MainComponent::destroyScriptHost()
+{
+    scriptHost.store (nullptr, std::memory_order_release);
+    javaScript.reset();
 }

@@ -3,6 +3,7 @@
 #include "app/AppHost.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
+#include "script/JavaScript.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,9 @@ public:
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
 
+    // The script host; null only outside its lifetime. Any thread.
+    JavaScript* getJavaScript() const { return scriptHost.load (std::memory_order_acquire); }
+
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
 
@@ -51,6 +55,8 @@ private:
     void openControllerScreen();
     void openScriptWindow();
     void openSettingsWindow();
+    void createScriptHost();
+    void destroyScriptHost();
     static void bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
                                       juce::DocumentWindow* (*create)());
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
@@ -58,6 +64,9 @@ private:
     AppHost appHost { *this };
     std::unique_ptr<MidiDev> midiDev;
     std::unique_ptr<SettingsStore> settingsStore;
+    std::unique_ptr<JavaScript> javaScript;
+    // The same host, published for the clock thread's script events.
+    std::atomic<JavaScript*> scriptHost { nullptr };
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;
