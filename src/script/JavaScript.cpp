@@ -5,6 +5,7 @@
 #include "script/SampleScript.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptPrelude.h"
+#include "script/ScriptRunner.h"
 #include "script/VelkaClass.h"
 
 namespace
@@ -16,6 +17,20 @@ constexpr int buttonWidth = 100;
 constexpr int valueFieldWidth = 50;
 constexpr int emptyAfterValueField = 16 + 100;
 constexpr double executionLimitSeconds = 1.0;
+
+// The interpreter reports script errors as its result; running out of
+// memory (a script building huge strings) is reported the same way.
+juce::Result executeGuarded (juce::JavascriptEngine& engine, const juce::String& code)
+{
+    try
+    {
+        return engine.execute (code);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return juce::Result::fail ("Out of memory");
+    }
+}
 
 juce::Font monospacedFont()
 {
@@ -101,10 +116,16 @@ void JavaScript::runScript()
     engine.maximumExecutionTime = juce::RelativeTime::seconds (executionLimitSeconds);
     engine.registerNativeObject ("velka", new VelkaClass (*this));
 
+    const auto text = codeDocument.getAllContent();
+    auto result = juce::Result::ok();
+
     const double start = juce::Time::getMillisecondCounterHiRes();
-    engine.execute (prelude);
-    const auto result = engine.execute (codeDocument.getAllContent());
-    engine.execute (scriptEpilogue);
+    ScriptRunner::run ([&]
+    {
+        engine.execute (prelude);
+        result = executeGuarded (engine, text);
+        executeGuarded (engine, scriptEpilogue);
+    });
     const double end = juce::Time::getMillisecondCounterHiRes();
     ++executionCount;
 
@@ -123,13 +144,28 @@ void JavaScript::testRun()
 
 void JavaScript::insertIntoLog (const juce::String& text)
 {
-    logField.insertTextAtCaret (text);
+    logField.insertTextAtCaret (text.getLastCharacters (maxLogLength));
+    trimLog();
 }
 
 void JavaScript::appendToLog (const juce::String& text)
 {
     logField.moveCaretToEnd();
-    logField.insertTextAtCaret (text);
+    insertIntoLog (text);
+}
+
+// The text field lays out long text slowly (a long unbroken word takes time
+// that grows with the square of its length), so the log keeps only its
+// latest characters.
+void JavaScript::trimLog()
+{
+    const int excess = logField.getTotalNumChars() - maxLogLength;
+    if (excess <= 0)
+        return;
+    const int caret = logField.getCaretPosition();
+    logField.setHighlightedRegion ({ 0, excess });
+    logField.insertTextAtCaret ({});
+    logField.setCaretPosition (std::max (0, caret - excess));
 }
 
 void JavaScript::clearLog()

@@ -46,6 +46,9 @@ public:
     void appendToLog (const juce::String& text);
     void clearLog();
 
+    // The log keeps at most this many of its latest characters.
+    static constexpr int maxLogLength = 8192;
+
     // Starts (ms > 0) or stops (ms 0) script timer id; the interval now set.
     int setScriptTimer (int id, int ms);
 
@@ -82,6 +85,7 @@ public:
 private:
     void timerCallback (int timerId) override;
     void applyLayout();
+    void trimLog();
     juce::File scriptFile() const;
     void loadScriptFile();
     void saveScriptFile() const;

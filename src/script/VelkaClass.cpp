@@ -1,6 +1,7 @@
 #include "script/VelkaClass.h"
 
 #include "script/JavaScript.h"
+#include "script/ScriptRunner.h"
 
 #include <array>
 
@@ -42,7 +43,8 @@ VelkaClass::VelkaClass (JavaScript& o) : owner (o)
     setProperty ("staticInt", owner.staticInt.load());
 
     for (const auto& m : methods)
-        setMethod (m.name, m.function);
+        setMethod (m.name, [function = m.function] (const Args& args)
+                   { return ScriptRunner::callOnHostThread ([&] { return function (args); }); });
 }
 
 JavaScript* VelkaClass::hostOf (const Args& args)
