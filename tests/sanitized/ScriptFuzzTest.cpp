@@ -117,7 +117,8 @@ TEST_F (ScriptFuzzTest, JunkArgumentsToEveryMethodLeaveAValidProgram)
         script->runScript();
 
         SCOPED_TRACE (text);
-        ASSERT_FALSE (script->getLogField().getText().contains ("Execution timed-out"));
+        // The methods refuse junk without raising errors, so every run ends normally.
+        ASSERT_FALSE (script->getLogField().getText().contains (", column ")) << script->getLogField().getText();
         ASSERT_NO_FATAL_FAILURE (expectValidProgramState());
         ASSERT_EQ (script->regEvents.load() & 3, 3);
         ASSERT_LE (script->getLogField().getTotalNumChars(), JavaScript::maxLogLength);
