@@ -223,8 +223,10 @@ juce::File JavaScript::scriptFile() const
 
 void JavaScript::loadScriptFile()
 {
-    juce::FileInputStream in (scriptFile());
-    codeEditor->loadContent (in.openedOk() ? in.readEntireStreamAsString() : juce::String (sampleScript));
+    const auto file = scriptFile();
+    juce::FileInputStream in (file);
+    const bool readable = file.existsAsFile() && in.openedOk();
+    codeEditor->loadContent (readable ? in.readEntireStreamAsString() : juce::String (sampleScript));
 }
 
 void JavaScript::saveScriptFile() const
