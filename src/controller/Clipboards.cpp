@@ -20,9 +20,11 @@ std::uint8_t savedAnchor = none;
 std::uint8_t savedEnd = none;
 int clipCopied = 0;
 
-// The track as it was before the paste preview, and which track that is.
+// The steps of the track as they were before the paste preview, which track
+// and how many steps.
 StepRecord previewBackup[numSteps];
 std::uint8_t previewTrack = none;
+int previewLength = 0;
 
 // This press of the clipboard's function pad follows its previous press
 // by less than 500 ms.
@@ -76,6 +78,7 @@ int previewPasteAt (std::uint8_t step)
         return 0;
     stopStepPreview();
     previewTrack = actvTrk;
+    previewLength = length;
     std::copy (steps[previewTrack], steps[previewTrack] + length, previewBackup);
     previewAt = step;
     const std::uint16_t filter = pasteFilterInForce();
@@ -98,7 +101,7 @@ int undoPreview()
     if (previewAt == none)
         return 0;
     if (previewTrack < numTracks)
-        std::copy (previewBackup, previewBackup + usedSteps (previewTrack), steps[previewTrack]);
+        std::copy (previewBackup, previewBackup + previewLength, steps[previewTrack]);
     previewAt = none;
     return 1;
 }

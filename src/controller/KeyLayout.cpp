@@ -140,7 +140,7 @@ void setTemporaryLayout (bool on)
         saved.track = none;
         temporaryLayout = 0;
         if (editState == KeysHeld)
-            editState = Idle;
+            leaveKeysHeld();
         return;
     }
 

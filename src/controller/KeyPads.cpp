@@ -92,7 +92,7 @@ void octaveUpPress()
     if (anyKeyNoteSounding())
     {
         octaveUpActive = buildKeyLayout (2, actvTrk) ? 1 : 0;
-        editState = Idle;
+        leaveKeysHeld();
         return;
     }
     if (editState != StepsHeld)
@@ -114,7 +114,7 @@ void octaveDownPress()
     if (anyKeyNoteSounding())
     {
         octaveDownActive = buildKeyLayout (1, actvTrk) ? 1 : 0;
-        editState = Idle;
+        leaveKeysHeld();
     }
 }
 
@@ -145,6 +145,7 @@ void auditionRelease()
 {
     keyNoteOn (auditionSlot, none, false);
     endKeysHeldIfSilent();
+    stopPreviewOfUnheldStep();
 }
 
 // MUTE/TIE over the selection: OFF becomes TIE, ON becomes MUTE (TIE while
@@ -291,6 +292,7 @@ void keyEntry (std::uint8_t pad, std::uint8_t note, int event)
         keyNoteOn (key, note, false);
         lastKey = none;
         endKeysHeldIfSilent();
+        stopPreviewOfUnheldStep();
         return;
     }
     if (event != Press)

@@ -126,7 +126,7 @@ bool changeScale (int delta)
 
 bool changeRoot (int delta)
 {
-    setRoot (static_cast<std::uint8_t> ((root.load() + delta + pitchClasses) % pitchClasses));
+    setRoot (static_cast<std::uint8_t> (wrapPitchClass (root.load() + delta)));
     return true;
 }
 

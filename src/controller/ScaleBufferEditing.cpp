@@ -5,8 +5,6 @@
 
 namespace
 {
-int wrapPitchClass (int pc) { return (pc % pitchClasses + pitchClasses) % pitchClasses; }
-
 void rememberScaleBeforeBuffer()
 {
     const int type = scale.load();

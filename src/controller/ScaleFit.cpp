@@ -1,11 +1,10 @@
 #include "controller/ScaleMode.h"
+#include "controller/ScaleModeState.h"
 #include "controller/Scales.h"
 #include "controller/ScopedSteps.h"
 
 namespace
 {
-constexpr std::uint8_t fitUpPad = 77;
-constexpr std::uint8_t fitDownPad = 78;
 
 // The fit direction as the two fit pads switch it in Scale mode: pressing
 // holds an odd state, releasing latches (1 -> 2, -1 -> -2) or ends it

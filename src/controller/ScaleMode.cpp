@@ -22,13 +22,9 @@ ScaleModeState scaleModeState;
 
 namespace
 {
-constexpr std::uint8_t rotateUpPad = 0;
-constexpr std::uint8_t rotateDownPad = 6;
-constexpr std::uint8_t countPad = 30;
 constexpr std::uint8_t nextScalePad = 0;
 constexpr std::uint8_t previousScalePad = 16;
 constexpr std::uint8_t savePad = 9;
-constexpr std::uint8_t commitPad = 56;
 constexpr int ringNoteBase = 60;
 
 std::uint8_t currentTrack() { return actvTrk.load (std::memory_order_relaxed); }
@@ -73,7 +69,7 @@ void countPitchClasses()
         if (getStepStatus (track, static_cast<std::uint8_t> (step)) == StepStatus::On)
             for (std::uint8_t note : steps[track][step].Note)
                 if (note != none)
-                    ++pitchClassCount[(note - root.load() + pitchClasses) % pitchClasses];
+                    ++pitchClassCount[wrapPitchClass (note - root.load())];
         if (step == last)
             break;
     }

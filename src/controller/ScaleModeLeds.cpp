@@ -5,21 +5,14 @@
 #include "controller/ScaleModeState.h"
 #include "controller/ScalePicture.h"
 #include "controller/Scales.h"
+#include "controller/StepEntry.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr std::uint8_t rotateUpPad = 0;
-constexpr std::uint8_t rotateDownPad = 6;
-constexpr std::uint8_t countPad = 30;
-constexpr std::uint8_t rootRingPad = 3;
-constexpr std::uint8_t commitPad = 56;
-constexpr std::uint8_t fitUpPad = 77;
-constexpr std::uint8_t fitDownPad = 78;
+constexpr std::uint8_t rootRingPad = ringPads[0];
 constexpr std::uint8_t panelPads[] { scaleSelectPanel, saveScalePanel, rootPanel, totalTransposePanel };
-
-int wrapPitchClass (int pc) { return (pc % pitchClasses + pitchClasses) % pitchClasses; }
 
 // The scale on the ring: its pitch classes Amber, the others Green, those
 // counted in the play range Red; the rotated root Red while its pad is held;
@@ -64,9 +57,8 @@ void drawFitPads (LedCell* frame)
         frame[fitDownPad] = Amber;
     if (fitCommitArmed == 0)
         return;
-    for (std::uint8_t pad = 32; pad < 64; ++pad)
-        if (pad % 8 != 7)
-            frame[pad] = Off;
+    for (int key = 0; key < numKeys; ++key)
+        frame[keyPad (key)] = Off;
     frame[commitPad] = direction == 3 || direction == -3 ? Amber : Red;
 }
 } // namespace

@@ -2,6 +2,15 @@
 
 #include <cstdint>
 
+// Pads of Scale mode with a role of their own: the rotations up and down,
+// the pitch-class count, the fit commit and the two fit pads.
+constexpr std::uint8_t rotateUpPad = 0;
+constexpr std::uint8_t rotateDownPad = 6;
+constexpr std::uint8_t countPad = 30;
+constexpr std::uint8_t commitPad = 56;
+constexpr std::uint8_t fitUpPad = 77;
+constexpr std::uint8_t fitDownPad = 78;
+
 // Working state of Scale mode shared by its handlers and its picture.
 struct ScaleModeState
 {

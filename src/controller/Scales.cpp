@@ -36,7 +36,7 @@ std::uint8_t fitToScale (std::uint8_t note)
     int n = note;
     for (int tries = 0; tries < pitchClasses; ++tries)
     {
-        const int pitchClass = ((n - root) % pitchClasses + pitchClasses) % pitchClasses;
+        const int pitchClass = wrapPitchClass (n - root);
         if (inScale (scale, pitchClass))
             return static_cast<std::uint8_t> (n);
         n += stepBy;
@@ -52,7 +52,7 @@ void buildScaleNoteList()
     const int base = root.load (std::memory_order_relaxed);
     int count = 0;
     for (int note = 0; note < 128; ++note)
-        if (inScale (type, (note - base + pitchClasses) % pitchClasses))
+        if (inScale (type, wrapPitchClass (note - base)))
             scaleNoteList[count++] = static_cast<std::uint8_t> (note);
     scaleNoteList[count] = 255;
 }

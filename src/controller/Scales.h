@@ -75,6 +75,9 @@ const char* rootText (int rootTone);
 // itself when no other is available.
 int nextAvailableScale (int from, int direction);
 
+// Any whole number of semitones as a pitch class 0..11.
+constexpr int wrapPitchClass (int semitones) { return (semitones % pitchClasses + pitchClasses) % pitchClasses; }
+
 // Whether pitch class pc (relative to the root) belongs to scale type `type`.
 bool inScale (int type, int pitchClass);
 

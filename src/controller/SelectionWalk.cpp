@@ -1,6 +1,7 @@
 #include "controller/SelectionWalk.h"
 
 #include "controller/PadInput.h"
+#include "controller/StepEntry.h"
 #include "engine/SequenceData.h"
 
 namespace
@@ -37,4 +38,5 @@ void endSelection()
 {
     clearSelection();
     editState = Idle;
+    stopStepPreview();
 }

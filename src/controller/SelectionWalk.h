@@ -19,5 +19,5 @@ std::uint8_t selectionStep (int i);
 // The end lies before the anchor.
 bool selectionWraps();
 
-// No selection any more, and the step pads are idle.
+// No selection any more, and the step pads are idle (no step preview).
 void endSelection();

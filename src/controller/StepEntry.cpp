@@ -2,6 +2,7 @@
 
 #include "controller/ControllerProfiles.h"
 #include "controller/EditCommands.h"
+#include "controller/FunctionPads.h"
 #include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
 #include "controller/SelectionWalk.h"
@@ -20,10 +21,27 @@ namespace
 {
 bool pasteIsArmed() { return pastePreview (PasteOp::IsArmed, 0, 0) != 0; }
 
+// A step pad other than `pad` (255: any step pad) is down.
 bool otherStepPadDown (std::uint8_t pad)
 {
     for (std::uint8_t p = 0; p < stepsPerBlock; ++p)
         if (p != pad && padDown[p] != 0)
+            return true;
+    return false;
+}
+
+// The held step was made held by an alternative step pad.
+bool heldByAltPad = false;
+
+// A step pad, or the alternative step pad that made the step held, is down.
+bool stepHoldingPadDown()
+{
+    if (otherStepPadDown (none))
+        return true;
+    if (! heldByAltPad)
+        return false;
+    for (int i = 0; i < numFuncPads; ++i)
+        if ((funcPadAction[i] == actionAltStepProceed || funcPadAction[i] == actionAltStepStay) && padDown[firstFuncPad + i] != 0)
             return true;
     return false;
 }
@@ -37,8 +55,9 @@ bool blockPadDown()
 }
 
 // A step pad (or an alternative step pad) makes step s the held step.
-void holdStep (std::uint8_t s)
+void holdStep (std::uint8_t s, bool byAltPad)
 {
+    heldByAltPad = byAltPad;
     editState = StepsHeld;
     targetStep = s;
     decideChordEntry();
@@ -119,7 +138,7 @@ void pressStepPad (std::uint8_t s)
                 pastePreview (PasteOp::PreviewAt, 0, s);
                 return;
             }
-            holdStep (s);
+            holdStep (s, false);
             if (getStepStatus (actvTrk, s) == StepStatus::Skip)
                 stepFlash[s] = Amber;
             return;
@@ -145,7 +164,10 @@ void releaseStepPad (std::uint8_t pad, std::uint8_t s)
     if (editState == StepsHeld)
     {
         if (entryArmed != 0)
+        {
+            stopPreviewOfUnheldStep();
             return;
+        }
         if (otherStepPadDown (pad))
         {
             if (rangeFlag == 2)
@@ -204,6 +226,19 @@ std::uint8_t proceedFrom (std::uint8_t t)
     return static_cast<std::uint8_t> ((t + 1) % usedSteps (track));
 }
 } // namespace
+
+void stopPreviewOfUnheldStep()
+{
+    if (editState == StepsHeld && ! stepHoldingPadDown())
+        stopStepPreview();
+}
+
+void leaveKeysHeld()
+{
+    editState = Idle;
+    recordingStep = none;
+    stopStepPreview();
+}
 
 void decideChordEntry()
 {
@@ -278,7 +313,7 @@ bool altStepPad (bool proceed, int event)
         {
             if (proceed && targetStep == lastProceedStep)
                 targetStep = proceedFrom (targetStep);
-            holdStep (targetStep);
+            holdStep (targetStep, true);
             return true;
         }
         if (editState == StepsHeld)
@@ -289,7 +324,13 @@ bool altStepPad (bool proceed, int event)
         }
         return false;
     }
-    if (event == Release && editState == StepsHeld && entryArmed == 0)
+    if (event == Release && editState == StepsHeld && entryArmed != 0)
+    {
+        stopPreviewOfUnheldStep();
+        heldByAltPad = false;
+        return false;
+    }
+    if (event == Release && editState == StepsHeld)
     {
         letGoOfHeldStep();
         if (proceed)

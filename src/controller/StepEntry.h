@@ -107,6 +107,15 @@ void keyNoteOn (std::uint8_t key, std::uint8_t note, bool on);
 // Whether any note sounds from the key pads, external keys or the audition.
 bool anyKeyNoteSounding();
 
+// A step stays held without its pad while step-note entry is armed or a
+// block switch continues the selection: it previews only while a key is
+// down. Called when a pad that may have been the last one holding it is released.
+void stopPreviewOfUnheldStep();
+
+// The key pads go back to Idle while keys may still sound (a layout change):
+// a held step or a chord being recorded is let go and stops previewing.
+void leaveKeysHeld();
+
 // chordEntry for the step that has just become held (targetStep).
 void decideChordEntry();
 

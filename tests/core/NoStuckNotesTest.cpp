@@ -17,9 +17,9 @@ class NoStuckNotesTest : public PadFixture
 protected:
     using Wire = std::tuple<RecordingHost::Port, int, int, int>; // port, slot, channel, note
 
-    // Notes still sounding on each wire after everything that went out: a
+    // Notes sounding on each wire after everything that went out so far: a
     // note-on counts up, a note-off counts down (an off without an on is ignored).
-    std::map<Wire, int> soundingAtTheEnd() const
+    std::map<Wire, int> soundingNow() const
     {
         std::map<Wire, int> sounding;
         for (const auto& s : recorder.sent)
@@ -60,12 +60,14 @@ protected:
 
 // Long random pad sequences in every mode: track and block switches, Shift,
 // Mode, holds, function pads, external keys, playback, channel changes and
-// fit-to-scale changes. Once every pad is released and playback stopped,
+// fit-to-scale changes. Whenever every pad is released and playback stopped,
 // every note-on that went out has had its note-off on the same wire.
 TEST_F (NoStuckNotesTest, RandomPadSequencesLeaveNoNoteSounding)
 {
-    const std::uint8_t actionSets[][numFuncPads] { { 1, 5, 10, 7 }, { 2, 6, 9, 20 }, { 7, 1, 11, 5 } };
-    for (unsigned seed = 1; seed <= 6; ++seed)
+    // Function-pad actions: clipboards, alternative step pads, snapshot,
+    // panic, fit to scale and the editing commands.
+    const std::uint8_t actionSets[][numFuncPads] { { 1, 5, 10, 7 }, { 2, 6, 9, 20 }, { 12, 13, 15, 22 }, { 7, 1, 11, 5 }, { 16, 18, 21, 6 } };
+    for (unsigned seed = 1; seed <= 30; ++seed)
     {
         SetUp();
         recorder.folder = folder.text();
@@ -73,15 +75,14 @@ TEST_F (NoStuckNotesTest, RandomPadSequencesLeaveNoNoteSounding)
         recorder.pluginLoaded[1] = true;
         routing[2] = destinationMidiOut;
         routing[3] = destinationPlugin1 + 1;
-        std::copy (std::begin (actionSets[seed % 3]), std::end (actionSets[seed % 3]), std::begin (funcPadAction));
+        std::copy (std::begin (actionSets[seed % 5]), std::end (actionSets[seed % 5]), std::begin (funcPadAction));
         normaliseFuncPads();
         std::mt19937 random (seed);
         fillTracksRandomly (random);
         recorder.clear();
 
         std::set<int> externalDown;
-        for (int i = 0; i < 4000; ++i)
-        {
+        auto randomEvent = [&] {
             recorder.now += 0.01 * (1 + random() % 40);
             const unsigned choice = random() % 100;
             if (choice < 80)
@@ -121,16 +122,56 @@ TEST_F (NoStuckNotesTest, RandomPadSequencesLeaveNoNoteSounding)
             {
                 fitToScaleDir = static_cast<std::int8_t> (2 * (static_cast<int> (random() % 3) - 1));
             }
+        };
+
+        // After a random number of events everything is let go and checked.
+        for (int round = 0; round < 100; ++round)
+        {
+            for (unsigned i = 1 + random() % 60; i > 0; --i)
+                randomEvent();
+            for (const int note : externalDown)
+                padEvent (255, static_cast<std::uint8_t> (note), Release);
+            externalDown.clear();
+            releaseAllPads();
+            if (playing != 0)
+                togglePlay();
+
+            const auto sounding = soundingNow();
+            EXPECT_TRUE (sounding.empty()) << "seed " << seed << " round " << round << ": " << describe (sounding);
         }
+    }
+}
 
-        for (const int note : externalDown)
-            padEvent (255, static_cast<std::uint8_t> (note), Release);
-        releaseAllPads();
-        if (playing != 0)
-            togglePlay();
-
-        const auto sounding = soundingAtTheEnd();
-        EXPECT_TRUE (sounding.empty()) << "seed " << seed << ": " << describe (sounding);
+// Sequences that once let a step preview outlive every pad that held it.
+TEST_F (NoStuckNotesTest, PreviewEndsWhenNoPadHoldsTheStepAnyMore)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::uint8_t, int>> events;
+    };
+    constexpr int down = Press, up = Release;
+    const Case cases[] {
+        { "step-note entry armed, step pad released", { { 5, down }, { 73, down }, { 73, up }, { 5, up } } },
+        { "step-note entry armed, a key entered after the step pad was released",
+          { { 5, down }, { 73, down }, { 5, up }, { 73, up }, { 48, down }, { 48, up } } },
+        { "entry armed on a step held by an alternative step pad", { { 79, down }, { 73, down }, { 79, up }, { 73, up } } },
+        { "layout shifted while a chord is being recorded", { { 48, down }, { 5, down }, { 50, down }, { 39, down }, { 39, up }, { 5, up }, { 48, up }, { 50, up } } },
+        { "layout shifted while a step is held and a key sounds", { { 73, down }, { 48, down }, { 73, up }, { 5, down }, { 39, down }, { 39, up }, { 5, up }, { 48, up } } },
+        { "copy from a function pad while the step is held", { { 5, down }, { 76, down }, { 76, up }, { 5, up } } },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        funcPadAction[0] = 12; // "Cmd: Copy"
+        funcPadAction[3] = 6;  // "Alt. Step Pad (Stay)"
+        setNotes (5, { 60, 64 });
+        targetStep = 5;
+        for (const auto& [pad, event] : c.events)
+            padEvent (pad, 255, event);
+        EXPECT_FALSE (sentNotes().empty()) << c.what;
+        const auto sounding = soundingNow();
+        EXPECT_TRUE (sounding.empty()) << c.what << ": " << describe (sounding);
     }
 }
 

@@ -53,10 +53,21 @@ protected:
         recorder.clear();
     }
 
+    // The settings a test may change go back to their defaults for the tests
+    // that follow.
     void TearDown() override
     {
         coreReady = 0;
         playing = 0;
+        oneNotePerStep = 0;
+        stepPreviewOnPlayback = 0;
+        quickAction = 0;
+        pasteFilterOn = 0;
+        fitToScaleDir = 0;
+        std::copy (std::begin (defaultFuncPadAction), std::end (defaultFuncPadAction), std::begin (funcPadAction));
+        normaliseFuncPads();
+        for (auto& r : routing)
+            r = 0;
     }
 
     void press (std::uint8_t pad) { padEvent (pad, 255, Press); }
