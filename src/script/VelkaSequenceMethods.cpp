@@ -43,24 +43,40 @@ const auto* findProperty (const Table& table, const juce::String& name)
     return static_cast<decltype (&table[0])> (nullptr);
 }
 
-// General properties: a write draws the value as Property mode shows it.
-void showNumber (int value)
+// General properties: a write of a number draws it as Property mode shows
+// values; scale and root redraw their Scale-mode pictures themselves.
+void writeBpm (int v)
 {
-    drawNumber (propertyLayer, value);
+    if (v < bpmMax.load() && setBpm (v))
+        drawNumber (propertyLayer, v);
+}
+
+void writeScale (int v)
+{
+    if (inRange (v, 0, numScaleTypes - 1) && (availableScales & (1 << v)) != 0)
+        setScale (v);
+}
+
+void writeRoot (int v)
+{
+    if (inRange (v, 0, pitchClasses - 1))
+        setRoot (u8 (v));
+}
+
+void writeStepOffset (int v)
+{
+    if (setStepOffset (v))
+        drawNumber (propertyLayer, v);
 }
 
 using GeneralGet = int (*)();
-using GeneralSet = bool (*) (int);
+using GeneralSet = void (*) (int);
 
 const std::array<Property<GeneralGet, GeneralSet>, 4> generalPropTable { {
-    { "BPM", [] { return static_cast<int> (bpm.load()); },
-      [] (int v) { return v < bpmMax.load() && setBpm (v) && (showNumber (v), true); } },
-    { "Scale", [] { return scale.load(); },
-      [] (int v) { return inRange (v, 0, numScaleTypes - 1) && (availableScales & (1 << v)) != 0 && (setScale (v), true); } },
-    { "Root", [] { return static_cast<int> (root.load()); },
-      [] (int v) { return inRange (v, 0, pitchClasses - 1) && (setRoot (u8 (v)), true); } },
-    { "StepOffset", [] { return static_cast<int> (stepOffset.load()); },
-      [] (int v) { return setStepOffset (v) && (showNumber (v), true); } },
+    { "BPM", [] { return static_cast<int> (bpm.load()); }, writeBpm },
+    { "Scale", [] { return scale.load(); }, writeScale },
+    { "Root", [] { return static_cast<int> (root.load()); }, writeRoot },
+    { "StepOffset", [] { return static_cast<int> (stepOffset.load()); }, writeStepOffset },
 } };
 
 using TrackGet = int (*) (std::uint8_t);
@@ -106,6 +122,15 @@ void writeStepStatus (std::uint8_t t, std::uint8_t s, int status)
     renderLeds();
 }
 
+// Stores a value 0..highest into a step field; false for anything else.
+bool writeByte (std::uint8_t& field, int value, int highest)
+{
+    if (! inRange (value, 0, highest))
+        return false;
+    field = u8 (value);
+    return true;
+}
+
 using StepGet = int (*) (std::uint8_t, std::uint8_t);
 using StepSet = bool (*) (std::uint8_t, std::uint8_t, int);
 
@@ -121,11 +146,11 @@ const std::array<Property<StepGet, StepSet>, 6> stepPropTable { {
     { "Velocity", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (getVelocityLevel (t, s)); },
       [] (std::uint8_t t, std::uint8_t s, int v) { return inRange (v, 0, 3) && setVelocityLevel (t, s, u8 (v)); } },
     { "SwingResOn", [] (std::uint8_t t, std::uint8_t s) { renderLeds(); return static_cast<int> (steps[t][s].SwingResOn); },
-      [] (std::uint8_t t, std::uint8_t s, int v) { return inRange (v, 0, 1) && (steps[t][s].SwingResOn = u8 (v), true); } },
+      [] (std::uint8_t t, std::uint8_t s, int v) { return writeByte (steps[t][s].SwingResOn, v, 1); } },
     { "SwingResLengthen", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (steps[t][s].SwingResLengthen); },
-      [] (std::uint8_t t, std::uint8_t s, int v) { return inRange (v, 0, 1) && (steps[t][s].SwingResLengthen = u8 (v), true); } },
+      [] (std::uint8_t t, std::uint8_t s, int v) { return writeByte (steps[t][s].SwingResLengthen, v, 1); } },
     { "GateTime", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (steps[t][s].GateTime); },
-      [] (std::uint8_t t, std::uint8_t s, int v) { return inRange (v, 0, 3) && (steps[t][s].GateTime = u8 (v), true); } },
+      [] (std::uint8_t t, std::uint8_t s, int v) { return writeByte (steps[t][s].GateTime, v, 3); } },
     { "StepTimeMag", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (getStepTimeMag (t, s)); },
       [] (std::uint8_t t, std::uint8_t s, int v) { return inRange (v, 0, 255) && setStepTimeMag (t, s, u8 (v)); } },
 } };
