@@ -83,7 +83,7 @@ bool JavaScript::raiseScriptEvent (std::uint32_t code, int value)
 
     eventType.store (static_cast<int> (code), std::memory_order_relaxed);
     eventMsg.store (value, std::memory_order_relaxed);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::Thread::getCurrentThreadId() == hostThread)
         juce::MultiTimer::startTimer (deliveryTimerId, 1);
     else
         waker.wake();

@@ -91,6 +91,9 @@ private:
     void saveScriptFile() const;
 
     const juce::File folder;
+    // The message thread, which creates the host. Compared without the
+    // message manager's lock, so the clock thread never waits for it.
+    const juce::Thread::ThreadID hostThread = juce::Thread::getCurrentThreadId();
 
     juce::CodeDocument codeDocument;
     std::unique_ptr<juce::CodeEditorComponent> codeEditor;
