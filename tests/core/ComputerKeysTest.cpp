@@ -51,11 +51,14 @@ TEST_F (ComputerKeysTest, EachKeyPressesAndReleasesItsPadInEveryMode)
 
 TEST_F (ComputerKeysTest, KeysActOnlyOnTheEdgesOfTheirState)
 {
+    recorder.now = 1.0;
     keyDown ("Q");
-    const auto firstPress = recorder.screenRefreshes;
-    keyDown ("W"); // another key changes; Q is still down and sends nothing again
+    const auto firstPress = pressTime[40];
+    recorder.now = 2.0;
+    keyDown ("W"); // another key changes; Q is still down and is not pressed again
     EXPECT_EQ (padsDown(), (std::set<int> { 40, 41 }));
-    EXPECT_EQ (recorder.screenRefreshes, firstPress + 1);
+    EXPECT_EQ (pressTime[40], firstPress);
+    EXPECT_EQ (pressTime[41], 2000u);
 }
 
 TEST_F (ComputerKeysTest, HoldingSpaceLendsTheKeysToTheStepPadsUntilItIsReleased)
