@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real Velka on a private dummy JACK server with an LV2 instrument saved
-# in plug-in slot 1 (Debian's Kars) and track 1 routed to it: "Play" on the
+# in plug-in slot 1 (Debian's Nekobi) and track 1 routed to it: "Play" on the
 # simulated Launchpad MK2 starts the resumed sequence (middle C on every
 # fourth step), and the audio recorded from "Velka Audio" sounds at middle C.
 # The slot is written back at exit as an LV2 slot with its state.
@@ -9,7 +9,7 @@ velka=$1
 launchpad=$2
 make_sequence=$3
 raw_pitch=$4
-bundle=/usr/lib/lv2/Kars.lv2
+bundle=/usr/lib/lv2/Nekobi.lv2
 [ -d "$bundle" ] || { echo "SKIP: $bundle is not installed (dpf-plugins-lv2)"; exit 0; }
 source "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -77,4 +77,4 @@ E2E_APP_PID=
 grep -q "name=\"Plug-in 1 File\" val=\"$bundle\"" "$settings/Velka.xml" || e2e_fail "the bundle was not kept"
 grep -q 'name="Plug-in 1 Format" val="LV2"' "$settings/Velka.xml" || e2e_fail "the LV2 format was not kept"
 grep -q 'name="Plug-in 1 State" val="[^"]\+"' "$settings/Velka.xml" || e2e_fail "the instrument's state was not saved"
-echo "lv2_instrument: Kars played track 1 through JACK, peak $peak at $pitch Hz, slot saved as LV2"
+echo "lv2_instrument: Nekobi played track 1 through JACK, peak $peak at $pitch Hz, slot saved as LV2"

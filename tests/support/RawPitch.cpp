@@ -1,6 +1,6 @@
 // Prints the peak and the pitch of a recording for the end-to-end tests:
 // mono 32-bit float samples (sox -t f32 -c 1) at the rate given, measured
-// from the first sample above -60 dB over the following 8192 samples.
+// from the first sample above -60 dB over the following 4096 samples.
 
 #include "AudioMeasure.h"
 
@@ -32,6 +32,6 @@ int main (int argc, char** argv)
     const auto from = static_cast<std::size_t> (std::max (0L, start));
     const double rate = std::atof (argv[2]);
     std::printf ("peak %.4f pitch %.2f\n", static_cast<double> (audiomeasure::peak (samples)),
-                 start < 0 ? 0.0 : audiomeasure::pitch (samples, rate, from, from + 8192));
+                 start < 0 ? 0.0 : audiomeasure::pitch (samples, rate, from, from + 4096));
     return 0;
 }
