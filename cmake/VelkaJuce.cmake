@@ -48,7 +48,8 @@ target_compile_definitions(velka_juce PRIVATE
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0)
 
-# The audio device types and plug-in formats of each platform; with MinGW
+# The audio device types and plug-in formats of each platform (LV2 on Linux
+# only, through JUCE's bundled lilv); with MinGW
 # also the jpeglib.h shim that JUCE's JPEG loader needs.
 if(WIN32)
   target_include_directories(velka_juce BEFORE PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mingw-jpeg)
@@ -63,8 +64,11 @@ else()
     JUCE_JACK_CLIENT_NAME="Velka Audio"
     JUCE_ALSA=1
     JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
     JUCE_USE_XRANDR=1
     JUCE_USE_XINERAMA=1)
+  # The LV2 bundle listing reads manifests with the lilv compiled into JUCE.
+  target_link_libraries(velka_juce INTERFACE juce::juce_lilv_headers)
 endif()
 target_include_directories(velka_juce INTERFACE
   $<TARGET_PROPERTY:velka_juce,INCLUDE_DIRECTORIES>)

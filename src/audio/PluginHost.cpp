@@ -1,5 +1,6 @@
 #include "audio/PluginHost.h"
 
+#include "audio/Lv2Bundle.h"
 #include "audio/PluginFormatSetting.h"
 
 namespace
@@ -10,6 +11,7 @@ const juce::String cannotLoadMessage { "Cannot load a plugin: " };
 const juce::String severalTypesMessage { " plug-ins are found in this file.\nSelect one of them." };
 const juce::String vst2Name { "VST2" };
 const juce::String vst3Name { "VST3" };
+const juce::String lv2Name { "LV2" };
 
 // Our format names (stored in the settings) and the framework's.
 struct FormatName
@@ -17,7 +19,7 @@ struct FormatName
     const char* ours;
     const char* framework;
 };
-constexpr FormatName formatNames[] { { "VST2", "VST" }, { "VST3", "VST3" } };
+constexpr FormatName formatNames[] { { "VST2", "VST" }, { "VST3", "VST3" }, { "LV2", "LV2" } };
 
 #if JUCE_WINDOWS
 constexpr const char* vst2Pattern = "*.dll";
@@ -26,8 +28,14 @@ constexpr const char* vst2Pattern = "*.vst";
 #else
 constexpr const char* vst2Pattern = "*.so";
 #endif
-constexpr const char* vst3Pattern = "*.vst3";
-constexpr const char* bundleExtension = ".vst3";
+// VST3 bundles, and LV2 bundles where they are hosted.
+#if JUCE_PLUGINHOST_LV2
+constexpr const char* bundlePatterns = "*.vst3;*.lv2";
+#else
+constexpr const char* bundlePatterns = "*.vst3";
+#endif
+// The plug-in formats whose plug-ins are bundle folders.
+constexpr const char* bundleExtensions[] { ".vst3", ".lv2" };
 
 constexpr int volumeController = 7;
 constexpr int midiBufferBytes = 4096;
@@ -80,6 +88,9 @@ PluginHost::PluginHost (TimedMidiQueue::Clock clock) : midiQueue (clock)
     formatManager.addFormat (new juce::VSTPluginFormat());
 #endif
     formatManager.addFormat (new juce::VST3PluginFormat());
+#if JUCE_PLUGINHOST_LV2
+    formatManager.addFormat (new juce::LV2PluginFormat());
+#endif
     dialogs = std::make_unique<WindowPluginDialogs>();
     midiBlock.ensureSize (midiBufferBytes);
 }
@@ -91,15 +102,16 @@ PluginHost::~PluginHost()
 
 juce::String PluginHost::filePatterns (bool withVst2)
 {
-    return withVst2 ? juce::String (vst2Pattern) + ";" + vst3Pattern : juce::String (vst3Pattern);
+    return withVst2 ? juce::String (vst2Pattern) + ";" + bundlePatterns : juce::String (bundlePatterns);
 }
 
 juce::String PluginHost::bundleOf (const juce::String& path)
 {
     for (juce::File f (path); f.getFullPathName().isNotEmpty(); f = f.getParentDirectory())
     {
-        if (f.hasFileExtension (bundleExtension))
-            return f.getFullPathName();
+        for (const auto* extension : bundleExtensions)
+            if (f.hasFileExtension (extension))
+                return f.getFullPathName();
         if (f.getParentDirectory() == f)
             break;
     }
@@ -134,10 +146,44 @@ bool PluginHost::scanWith (const juce::String& ourName, const juce::String& path
     auto* format = findFormat (ourName);
     if (format == nullptr)
         return false;
-    juce::KnownPluginList list;
-    list.scanAndAddFile (path, true, foundTypes, *format);
+    listTypes (*format, path, foundTypes);
     return ! foundTypes.isEmpty();
 }
+
+void PluginHost::listTypes (juce::AudioPluginFormat& format, const juce::String& file,
+                            juce::OwnedArray<juce::PluginDescription>& types)
+{
+#if JUCE_PLUGINHOST_LV2
+    if (format.getName() == juce::LV2PluginFormat::getFormatName())
+    {
+        listLv2Instruments (format, juce::File (file), types);
+        return;
+    }
+#endif
+    juce::KnownPluginList list;
+    list.scanAndAddFile (file, true, types, format);
+}
+
+#if JUCE_PLUGINHOST_LV2
+void PluginHost::listLv2Instruments (juce::AudioPluginFormat& format, const juce::File& bundle,
+                                     juce::OwnedArray<juce::PluginDescription>& types)
+{
+    bool searchedFolder = false;
+    for (const auto& uri : lv2InstrumentUris (bundle))
+    {
+        const int countBefore = types.size();
+        format.findAllTypesForFile (types, uri);
+        if (types.size() == countBefore && ! searchedFolder)
+        {
+            // The format knows the bundles of the LV2 search path; one kept
+            // elsewhere is read from its folder.
+            format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+            searchedFolder = true;
+            format.findAllTypesForFile (types, uri);
+        }
+    }
+}
+#endif
 
 void PluginHost::scanChosenFile (const juce::String& path)
 {
@@ -149,6 +195,8 @@ void PluginHost::scanChosenFile (const juce::String& path)
         chosenFormat = vst2Name;
     else if (scanWith (vst3Name, chosenFile))
         chosenFormat = vst3Name;
+    else if (scanWith (lv2Name, chosenFile))
+        chosenFormat = lv2Name;
 
     if (foundTypes.isEmpty())
     {
@@ -287,8 +335,7 @@ void PluginHost::restoreSlot (const juce::String& file, const juce::String& form
         return;
 
     juce::OwnedArray<juce::PluginDescription> types;
-    juce::KnownPluginList list;
-    list.scanAndAddFile (file, true, types, *pluginFormatToUse);
+    listTypes (*pluginFormatToUse, file, types);
 
     if (! index.containsOnly ("0123456789"))
         return;

@@ -109,6 +109,13 @@ private:
     Setup currentSetup() const;
     juce::AudioPluginFormat* findFormat (const juce::String& ourName) const;
     bool scanWith (const juce::String& ourName, const juce::String& path);
+    // The plug-ins of a file (of an LV2 bundle: its instruments, by URI).
+    static void listTypes (juce::AudioPluginFormat& format, const juce::String& file,
+                           juce::OwnedArray<juce::PluginDescription>& types);
+#if JUCE_PLUGINHOST_LV2
+    static void listLv2Instruments (juce::AudioPluginFormat& format, const juce::File& bundle,
+                                    juce::OwnedArray<juce::PluginDescription>& types);
+#endif
     void prepareScratch (int blockSize);
     void renderInstance (const juce::AudioSourceChannelInfo& info);
     void warn (const juce::String& message);

@@ -1,11 +1,7 @@
-#include "AudioMeasure.h"
-#include "OfflineRender.h"
-#include "ScriptedPluginDialogs.h"
+#include "PluginHostFixture.h"
 #include "TempFolder.h"
 
 #include "app/AppPaths.h"
-#include "audio/PluginFormatSetting.h"
-#include "audio/PluginHost.h"
 #include "engine/OutputRouting.h"
 #include "files/SettingsStore.h"
 
@@ -17,50 +13,10 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
-constexpr int block = 512;
-constexpr std::uint8_t noteOn = 0x90;
+using namespace pluginfixture;
 
 const juce::String fixtureBundle { VELKA_TEST_PLUGIN };
 const juce::String fixtureBinary = fixtureBundle + "/Contents/x86_64-linux/VelkaTestSine.so";
-const juce::String noPluginAlert { "Plug-in Loading...|No plug-ins are found in this file.\n\n(A plug-in must be 64-bit.)" };
-
-class PluginHostTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { savedVst2 = acceptVst2Plugins; }
-    void TearDown() override { acceptVst2Plugins = savedVst2; }
-
-    // A fresh slot, prepared for offline rendering, answering with `file`
-    // and `type` when asked.
-    std::unique_ptr<PluginHost> makeSlot (const juce::String& file = {}, int type = -1)
-    {
-        auto slot = std::make_unique<PluginHost> (&OfflineRender::clock);
-        slot->prepareToPlay (block, rate);
-        slot->setDialogs (std::make_unique<ScriptedPluginDialogs> (log, file, type));
-        return slot;
-    }
-
-    static OfflineRender renderOf (PluginHost& slot) { return { slot, rate, block, slot.getLatencySeconds() }; }
-
-    static void play (PluginHost& slot, std::uint8_t note, double time = -1.0)
-    {
-        ASSERT_TRUE (slot.addMessage (shortMessage (noteOn, note, 127, time)));
-    }
-
-    static void expectTexts (const PluginHost& slot, const juce::String& file, const juce::String& format,
-                             const juce::String& index, const juce::String& name)
-    {
-        EXPECT_EQ (slot.getSlotInfo (PluginHost::fileInfo), file);
-        EXPECT_EQ (slot.getSlotInfo (PluginHost::formatInfo), format);
-        EXPECT_EQ (slot.getSlotInfo (PluginHost::indexInfo), index);
-        EXPECT_EQ (slot.getSlotInfo (PluginHost::nameInfo), name);
-        EXPECT_EQ (slot.getSlotInfo (PluginHost::loadedInfo), "loaded");
-    }
-
-    bool savedVst2 = false;
-    ScriptedPluginDialogs::Log log;
-};
 
 TEST_F (PluginHostTest, LoadPicksTheBundleOrTheBinaryInsideItAndPlaysNote69At440Hz)
 {
@@ -71,7 +27,7 @@ TEST_F (PluginHostTest, LoadPicksTheBundleOrTheBinaryInsideItAndPlaysNote69At440
         auto slot = makeSlot (pick);
         slot->chooseFile();
 
-        EXPECT_EQ (log.patterns, "*.vst3");
+        EXPECT_EQ (log.patterns, "*.vst3;*.lv2");
         EXPECT_TRUE (log.warnings.isEmpty()) << log.warnings.joinIntoString ("\n");
         ASSERT_TRUE (slot->isLoaded());
         expectTexts (*slot, fixtureBundle, "VST3", "0", "VelkaTestSine");
@@ -87,12 +43,12 @@ TEST_F (PluginHostTest, LoadPicksTheBundleOrTheBinaryInsideItAndPlaysNote69At440
     }
 }
 
-TEST_F (PluginHostTest, TheFilePatternsOfferVst2OnlyWhenAccepted)
+TEST_F (PluginHostTest, TheFilePatternsOfferLv2BundlesAndVst2OnlyWhenAccepted)
 {
     acceptVst2Plugins = true;
     auto slot = makeSlot();
     slot->chooseFile();
-    EXPECT_EQ (log.patterns, "*.so;*.vst3");
+    EXPECT_EQ (log.patterns, "*.so;*.vst3;*.lv2");
     EXPECT_FALSE (slot->isLoaded());
     EXPECT_TRUE (log.warnings.isEmpty());
 }
