@@ -13,6 +13,8 @@
 //                         among them, sent over the next few process cycles
 //   state                 prints "state" and the 80 colour codes, then
 //                         "updated N": pads lit since the last set-up message
+//                         or "forget"
+//   forget                counts no pad as lit, as a set-up message does
 // Output, one line each: "recv" and the hex bytes of every message received.
 
 #include <jack/jack.h>
@@ -256,6 +258,11 @@ void command (const std::string& line)
         }
         std::printf ("\nupdated %d\n", lit);
         std::fflush (stdout);
+        return;
+    }
+    if (verb == "forget")
+    {
+        updated.fill (false);
         return;
     }
     if (verb == "send")
