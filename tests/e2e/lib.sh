@@ -91,11 +91,12 @@ e2e_wait_port() {
 }
 
 # Starts jack_midi_dump as client $1 (further arguments go to it); what it
-# receives goes to $E2E_TMP/$1.txt.
+# receives is added to $E2E_TMP/$1.txt. Its process id goes to E2E_MONITOR_PID.
 e2e_start_monitor() {
   local name=$1
   shift
-  jack_midi_dump "$@" "$name" >"$E2E_TMP/$name.txt" 2>&1 &
+  jack_midi_dump "$@" "$name" >>"$E2E_TMP/$name.txt" 2>&1 &
+  E2E_MONITOR_PID=$!
   E2E_PEER_PIDS="${E2E_PEER_PIDS:-} $!"
   e2e_wait_port "$name:input"
 }
@@ -240,15 +241,19 @@ e2e_wait_exit() {
 # test and exports JACK_DEFAULT_SERVER naming it; e2e_cleanup stops it. The
 # server inherits no open file of the test but its standard ones (a build
 # lock held by the caller stays with the caller). A registry that only
-# stale servers have filled is cleared once.
+# stale servers have filled is cleared. Servers of other programs starting
+# or stopping at the same moment can make a start fail: it is tried again
+# for up to 20 s.
 e2e_start_jack() {
   local attempt
-  for attempt in 1 2; do
+  for attempt in $(seq 1 20); do
     e2e_launch_jack && return 0
-    grep -q 'Too many servers' "$E2E_TMP/jackd.log" 2>/dev/null || break
-    e2e_clear_stale_jack_registry || break
+    if grep -q 'Too many servers' "$E2E_TMP/jackd.log" 2>/dev/null; then
+      e2e_clear_stale_jack_registry || true
+    fi
+    sleep 1
   done
-  e2e_fail "the dummy JACK server did not start"
+  e2e_fail "the dummy JACK server did not start: $(tail -3 "$E2E_TMP/jackd.log")"
 }
 
 e2e_launch_jack() {

@@ -11,6 +11,8 @@
 //   send HEX...           one raw MIDI message, e.g. "send f0 7e 7f f7"
 //   noise N               N messages of random bytes, system exclusive floods
 //                         among them, sent over the next few process cycles
+//   garbage N             the same, but no message starts with a note or
+//                         controller status, so none can press a pad
 //   state                 prints "state" and the 80 colour codes, then
 //                         "updated N": pads lit since the last set-up message
 //                         or "forget"
@@ -212,9 +214,14 @@ void send (const Bytes& bytes)
     writeMessage (toSend, bytes.data(), static_cast<std::uint16_t> (bytes.size()));
 }
 
+bool pressesPads (std::uint8_t status)
+{
+    return (status >= 0x80 && status <= 0x9F) || (status & 0xF0) == 0xB0;
+}
+
 // Random bytes in messages of 1 to 8 bytes, and every eighth message a
 // system exclusive message of up to 1000 bytes, at times left unterminated.
-void sendNoise (int count)
+void sendNoise (int count, bool canPress)
 {
     static std::mt19937 random (12345);
     std::uniform_int_distribution<int> byte (0, 255), length (1, 8), sysexLength (2, 1000);
@@ -235,6 +242,8 @@ void sendNoise (int count)
             const int n = length (random);
             for (int k = 0; k < n; ++k)
                 bytes.push_back (static_cast<std::uint8_t> (byte (random)));
+            while (! canPress && pressesPads (bytes[0]))
+                bytes[0] = static_cast<std::uint8_t> (byte (random));
         }
         while (jack_ringbuffer_write_space (toSend) < bytes.size() + 2)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -277,8 +286,8 @@ void command (const std::string& line)
     }
     int number = -1;
     words >> number;
-    if (verb == "noise" && number > 0)
-        sendNoise (number);
+    if ((verb == "noise" || verb == "garbage") && number > 0)
+        sendNoise (number, verb == "noise");
     else if ((verb == "press" || verb == "release") && number >= 0 && number < numPads)
     {
         const Wire w = device->wireOf (number);
