@@ -256,8 +256,9 @@ e2e_start_jack() {
   e2e_fail "the dummy JACK server did not start: $(tail -3 "$E2E_TMP/jackd.log")"
 }
 
+# Starts a server named $1, or a new name.
 e2e_launch_jack() {
-  export JACK_DEFAULT_SERVER="velka-e2e-$$-${RANDOM}"
+  export JACK_DEFAULT_SERVER="${1:-velka-e2e-$$-${RANDOM}}"
   (
     for fd in /proc/"$BASHPID"/fd/*; do
       fd=${fd##*/}

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -123,6 +124,7 @@ jack_port_t* outPort = nullptr;
 // Both ring buffers carry messages as [size][bytes].
 jack_ringbuffer_t* received = nullptr; // process thread -> main
 jack_ringbuffer_t* toSend = nullptr;   // main -> process thread
+std::atomic<bool> serverGone { false };
 
 void writeMessage (jack_ringbuffer_t* ring, const std::uint8_t* bytes, std::uint16_t size)
 {
@@ -322,6 +324,7 @@ int main (int argc, char** argv)
     inPort = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     outPort = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback (client, process, nullptr);
+    jack_on_shutdown (client, [] (void*) { serverGone = true; }, nullptr);
     if (inPort == nullptr || outPort == nullptr || jack_activate (client) != 0)
     {
         std::fprintf (stderr, "could not set up the JACK client\n");
@@ -356,6 +359,8 @@ int main (int argc, char** argv)
         drainReceived();
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    jack_client_close (client);
+    // Closing a client whose server has stopped can block for good.
+    if (! serverGone)
+        jack_client_close (client);
     return 0;
 }
