@@ -33,10 +33,37 @@ target_compile_definitions(velka_juce PRIVATE
   JUCE_WEB_BROWSER=0
   JUCE_USE_CURL=0
   JUCE_JACK=1
+  JUCE_JACK_CLIENT_NAME="Velka Audio"
   JUCE_ALSA=1
+  JUCE_PLUGINHOST_VST3=1
   JUCE_USE_XRANDR=1
   JUCE_USE_XINERAMA=1)
 target_include_directories(velka_juce INTERFACE
   $<TARGET_PROPERTY:velka_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(velka_juce INTERFACE
   $<TARGET_PROPERTY:velka_juce,COMPILE_DEFINITIONS>)
+
+# VST2 hosting through Debian's fst headers (GPL-3, like Velka). JUCE's VST2
+# host indexes the flexible arrays `speakers[]` and `events[]` as if they had
+# the fixed sizes 8 and 2 of the original headers; with flexible arrays it
+# writes past the structs it allocates. So a build-time copy of fst.h gets
+# those sizes, under the include path JUCE expects.
+find_path(FST_INCLUDE_DIR pluginterfaces/fst/fst.h)
+if(FST_INCLUDE_DIR)
+  set(velkaFstDir ${CMAKE_BINARY_DIR}/fst)
+  file(READ ${FST_INCLUDE_DIR}/pluginterfaces/fst/fst.h fstHeader)
+  string(REPLACE "t_fstEvent*events[];" "t_fstEvent*events[2];" fstHeader "${fstHeader}")
+  string(REPLACE "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties speakers[8];" fstHeader "${fstHeader}")
+  if(NOT fstHeader MATCHES "events\\[2\\]" OR NOT fstHeader MATCHES "speakers\\[8\\]")
+    message(FATAL_ERROR "fst.h changed its event or speaker arrays; cannot size them for JUCE")
+  endif()
+  file(WRITE ${velkaFstDir}/pluginterfaces/vst2.x/fst.h "${fstHeader}")
+  foreach(header aeffect.h aeffectx.h)
+    file(WRITE ${velkaFstDir}/pluginterfaces/vst2.x/${header} "#pragma once\n#define FST2VST 1\n#include \"fst.h\"\n")
+  endforeach()
+  target_include_directories(velka_juce PRIVATE ${velkaFstDir})
+  target_compile_definitions(velka_juce PRIVATE JUCE_PLUGINHOST_VST=1)
+  message(STATUS "VST2 hosting: on, through fst headers in ${FST_INCLUDE_DIR}")
+else()
+  message(STATUS "VST2 hosting: off (no fst headers; install fst-dev to host VST2 plug-ins)")
+endif()

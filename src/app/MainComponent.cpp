@@ -7,19 +7,19 @@
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
+#include "display/ControllerScreen.h"
 #include "display/StatusText.h"
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
-#include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
 
 namespace
 {
 const juce::Colour silver { 0xffc0c0c0 };
 const juce::Colour statusBackground { 0xff696969 };
-constexpr int uiPeriodMs = 10;
-constexpr int uiCallsPerPass = 10;
+// One user-interface pass every 100 ms, woken no more often than that.
+constexpr int uiPassPeriodMs = 100;
 
 std::atomic<MainComponent*> instance { nullptr };
 
@@ -47,6 +47,7 @@ MainComponent::MainComponent()
     settingsStore = std::make_unique<SettingsStore>();
 
     startTime = hiResSeconds();
+    clockThread = std::make_unique<SequencerClockThread> (startTime);
     instance.store (this, std::memory_order_release);
     logo = createLogoPath();
 
@@ -60,13 +61,16 @@ MainComponent::MainComponent()
     setWantsKeyboardFocus (true);
     setSize (width, height);
 
+    audioOut = std::make_unique<AudioOut> (settingsStore->takeSavedDeviceState());
+    audioOut->restorePlugins (settingsStore->pluginTexts);
+
     initialiseSequencer();
 
     buildColourCodes();
     buildKeyNames();
 
-    juce::HighResolutionTimer::startTimer (1);
-    juce::Timer::startTimer (uiPeriodMs);
+    clockThread->start();
+    juce::Timer::startTimer (uiPassPeriodMs);
     coreReady.store (1, std::memory_order_release);
 }
 
@@ -74,9 +78,8 @@ MainComponent::~MainComponent()
 {
     sendClockStop();
 
-    juce::HighResolutionTimer::stopTimer();
+    clockThread->stop();
     juce::Timer::stopTimer();
-    cancelPendingUpdate();
 
     saveSequenceData();
 
@@ -87,7 +90,11 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
+    settingsStore->pluginTexts = audioOut->getSlotTexts();
+    if (const auto* deviceState = audioOut->getSavedDeviceState())
+        settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
     settingsStore.reset();
+    audioOut.reset();
     midiDev.reset();
 
     coreReady.store (0, std::memory_order_release);
@@ -142,9 +149,24 @@ void MainComponent::resized()
     applyLayout();
 }
 
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    return computerKeyPressed (key);
+}
+
+bool MainComponent::keyStateChanged (bool isKeyDown)
+{
+    return computerKeyStateChanged (isKeyDown);
+}
+
+void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    computerModifierKeysChanged (modifiers);
+}
+
 void MainComponent::focusLost (juce::Component::FocusChangeType)
 {
-    releaseAllPads();
+    computerKeyboardFocusLost();
 }
 
 void MainComponent::applyLayout()
@@ -175,18 +197,14 @@ void MainComponent::grabFocusOnceShowing (bool& done)
     grabKeyboardFocus();
 }
 
-void MainComponent::hiResTimerCallback()
+void MainComponent::wakeClock()
 {
-    clockStep (hiResSeconds() - startTime, startTime);
+    clockThread->wake();
 }
 
 void MainComponent::timerCallback()
 {
     grabFocusOnceShowing (focusGrabbedByPass);
-
-    if (++uiCallCount < uiCallsPerPass)
-        return;
-    uiCallCount = 0;
 
     refreshStatusFields();
     heldPadPass();
@@ -200,10 +218,15 @@ void MainComponent::timerCallback()
 
 void MainComponent::refreshStatusFields()
 {
+    // Only a text that changed is posted: an unchanged status line costs
+    // no repaint.
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    auto post = [safeThis] (std::string text, juce::TextEditor& (MainComponent::*field)())
+    auto post = [safeThis] (const std::string& text, std::string& shown, juce::TextEditor& (MainComponent::*field)())
     {
-        juce::MessageManager::callAsync ([safeThis, text = std::move (text), field]
+        if (text == shown)
+            return;
+        shown = text;
+        juce::MessageManager::callAsync ([safeThis, text, field]
         {
             if (auto* self = safeThis.getComponent())
             {
@@ -214,20 +237,13 @@ void MainComponent::refreshStatusFields()
         });
     };
 
-    post (upperStatusText(), &MainComponent::getUpperStatusField);
-    post (lowerStatusText(), &MainComponent::getLowerStatusField);
+    post (upperStatusText(), shownUpperStatus, &MainComponent::getUpperStatusField);
+    post (lowerStatusText(), shownLowerStatus, &MainComponent::getLowerStatusField);
 }
 
 void MainComponent::refreshControllerScreen()
 {
-    triggerAsyncUpdate();
-}
-
-void MainComponent::handleAsyncUpdate()
-{
-    if (auto* window = controllerScreenWindow.getComponent())
-        if (auto* content = window->getContentComponent())
-            content->repaint();
+    requestControllerScreenRefresh();
 }
 
 void MainComponent::bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/SequencerClockThread.h"
+#include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The content of the main window. It owns every long-lived object, runs the
-// 1 ms sequencer clock on the high-resolution timer's thread and the 10 ms
-// user-interface pass on the message thread, and opens the secondary windows.
+// sequencer clock on its own thread and the 100 ms user-interface pass on
+// the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::HighResolutionTimer,
-                            private juce::Timer,
-                            private juce::AsyncUpdater
+                            private juce::Timer
 {
 public:
     MainComponent();
@@ -23,13 +23,22 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
 
-    // Redraws the on-screen controller when its window is open; any thread.
+    // Redraws the on-screen controller when its window is open; any thread,
+    // without waiting.
     void refreshControllerScreen();
+
+    // Playback has started: the clock thread, asleep while stopped, wakes.
+    void wakeClock();
 
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
+    // The audio output; null only outside its lifetime.
+    AudioOut* getAudioOut() { return audioOut.get(); }
 
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
@@ -38,9 +47,7 @@ public:
     static constexpr int height = 205;
 
 private:
-    void hiResTimerCallback() override;
     void timerCallback() override;
-    void handleAsyncUpdate() override;
 
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);
@@ -58,6 +65,7 @@ private:
     AppHost appHost { *this };
     std::unique_ptr<MidiDev> midiDev;
     std::unique_ptr<SettingsStore> settingsStore;
+    std::unique_ptr<AudioOut> audioOut;
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;
@@ -72,9 +80,10 @@ private:
     juce::TextButton exitButton { "EXIT" };
 
     double startTime = 0.0;
+    std::unique_ptr<SequencerClockThread> clockThread;
     juce::Path logo;
 
-    int uiCallCount = 0;
+    std::string shownUpperStatus, shownLowerStatus;
     bool focusGrabbedByPaint = false;
     bool focusGrabbedByPass = false;
 

@@ -1,8 +1,10 @@
 #include "app/SecondaryWindows.h"
 
-// The Controller Screen, the script window and the settings window arrive
-// with their own issues; until then these keep their final names and
-// signatures and create nothing.
-juce::DocumentWindow* createControllerScreenWindow() { return nullptr; }
+#include "display/ControllerScreen.h"
+
+juce::DocumentWindow* createControllerScreenWindow() { return new ControllerScreenWindow(); }
+
+// The script window and the settings window arrive with their own issues;
+// until then these keep their final names and signatures and create nothing.
 juce::DocumentWindow* createScriptWindow() { return nullptr; }
 juce::DocumentWindow* createSettingsWindow() { return nullptr; }

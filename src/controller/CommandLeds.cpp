@@ -5,27 +5,9 @@
 #include "controller/LedPieces.h"
 #include "controller/SelectionWalk.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace
 {
-constexpr std::uint8_t transposePad = 44, rotationPad = 51, octavePad = 52, circlePad = 60;
-constexpr std::uint8_t undoPad = 32, redoPad = 33, deselectPad = 39, upPad = 40, downPad = 48, executePad = 56;
 constexpr int glyphPads = 40;
-
-bool upDownCommand (std::uint8_t pad) { return pad == transposePad || pad == octavePad || pad == rotationPad; }
-
-bool isRipple (std::uint8_t pad) { return pad == 45 || pad == 54 || pad == 61 || pad == 62; }
-
-// The execute pad can run the chosen command on the selection.
-bool executable (std::uint8_t pad)
-{
-    constexpr std::uint8_t direct[] { 43, 46, 47, 55, 63 }; // Reverse, Paste, Copy, Cut, Delete
-    if (std::find (std::begin (direct), std::end (direct), pad) != std::end (direct))
-        return true;
-    return isRipple (pad) && ! selectionWraps();
-}
 
 void drawCommandPanel (LedCell* frame, bool selection)
 {
@@ -43,7 +25,7 @@ void drawCommandPanel (LedCell* frame, bool selection)
 
     if (executedFlag != 0)
         frame[executePad] = Amber;
-    else if (selection && quickAction == 0 && selectedCommand != none && executable (selectedCommand))
+    else if (selection && quickAction == 0 && executableCommand (selectedCommand))
         frame[executePad] = Green;
     else
         frame[executePad] = Off;

@@ -36,9 +36,6 @@ struct Command
     int (*execute)();
 };
 
-constexpr std::uint8_t reversePad = 43, transposePad = 44, copyPad = 47, rotationPad = 51, octavePad = 52, circlePad = 60;
-constexpr std::uint8_t undoPad = 32, redoPad = 33, deselectPad = 39, upPad = 40, downPad = 48, executePad = 56;
-
 constexpr Command commands[] {
     { reversePad, "Reverse", { 'R', 'V' }, Runs::ExecutePad, false, [] { return reverseSelection(); } },
     { transposePad, "Transpose", { 'T', 'P' }, Runs::UpDownPads, false, nullptr },
@@ -239,6 +236,18 @@ const char* commandName (std::uint8_t pad)
 {
     const Command* command = findCommand (pad);
     return command != nullptr ? command->name : nullptr;
+}
+
+bool executableCommand (std::uint8_t pad)
+{
+    const Command* command = findCommand (pad);
+    return command != nullptr && command->runs == Runs::ExecutePad && ! (command->ripple && selectionWraps());
+}
+
+bool upDownCommand (std::uint8_t pad)
+{
+    const Command* command = findCommand (pad);
+    return command != nullptr && command->runs == Runs::UpDownPads;
 }
 
 int ringOffset (int k, int direction)

@@ -63,8 +63,18 @@ extern int commandDeselectFlag;
 // The two letters of the chosen command, one flag per pad 0-39.
 extern int commandGlyph[40];
 
+// Pads of the Command-mode panel: some of the thirteen command pads, and the
+// undo, redo, deselect, up, down and execute pads.
+constexpr std::uint8_t reversePad = 43, transposePad = 44, copyPad = 47, rotationPad = 51, octavePad = 52, circlePad = 60;
+constexpr std::uint8_t undoPad = 32, redoPad = 33, deselectPad = 39, upPad = 40, downPad = 48, executePad = 56;
+
 // The name of a command pad, or nullptr for a pad without a command.
 const char* commandName (std::uint8_t pad);
+
+// The command of `pad` runs on the execute pad and can run on the selection
+// (a ripple command not on a wrapping one); it runs on the up and down pads.
+bool executableCommand (std::uint8_t pad);
+bool upDownCommand (std::uint8_t pad);
 
 // The ring of "Transpose (Circle)": offset k (0..11) on pad ringPads[k],
 // clockwise from the top; pads 10, 11, 12 choose the direction 0, 1, 2.

@@ -68,6 +68,10 @@ protected:
         normaliseFuncPads();
         for (auto& r : routing)
             r = 0;
+        // Pads in Property mode change channels, volumes and programs.
+        clearSequenceData();
+        std::fill (std::begin (sentVolume), std::end (sentVolume), 0);
+        std::fill (std::begin (sentProgram), std::end (sentProgram), 0);
     }
 
     void press (std::uint8_t pad) { padEvent (pad, 255, Press); }
