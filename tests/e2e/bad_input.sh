@@ -14,7 +14,7 @@ e2e_start_monitor clock
 clock_pid=$E2E_MONITOR_PID
 e2e_start_controller mk2
 mkfifo "$E2E_TMP/keyboard-commands"
-"$E2E_SIM_CONTROLLER" general keyboard <"$E2E_TMP/keyboard-commands" >/dev/null 2>&1 &
+"$E2E_SIM_CONTROLLER" general keyboard <"$E2E_TMP/keyboard-commands" >/dev/null 2>&1 3>&- &
 E2E_PEER_PIDS="$E2E_PEER_PIDS $!"
 exec 4>"$E2E_TMP/keyboard-commands"
 e2e_wait_port 'keyboard:out'

@@ -101,7 +101,7 @@ e2e_wait_port() {
 e2e_start_monitor() {
   local name=$1
   shift
-  jack_midi_dump "$@" "$name" >>"$E2E_TMP/$name.txt" 2>&1 &
+  jack_midi_dump "$@" "$name" >>"$E2E_TMP/$name.txt" 2>&1 3>&- 4>&- &
   E2E_MONITOR_PID=$!
   E2E_PEER_PIDS="${E2E_PEER_PIDS:-} $!"
   e2e_wait_port "$name:input"
@@ -124,6 +124,8 @@ e2e_start_controller() {
 }
 
 # Closes the controller's commands; it ends once it has received the rest.
+# (Every process the fixture starts closes fds 3 and 4, the command pipes,
+# so that closing them here ends the input of the controller.)
 e2e_stop_controller() {
   [ -n "${E2E_CONTROLLER_PID:-}" ] || return 0
   exec 3>&-
@@ -156,7 +158,7 @@ e2e_setting() {
 # to E2E_WINDOW. A running controller forgets the frames of a run before.
 e2e_start_velka() {
   [ -z "${E2E_CONTROLLER_PID:-}" ] || echo forget >&3
-  "$E2E_VELKA" --settings-dir "$E2E_SETTINGS" >>"$E2E_TMP/app.log" 2>&1 &
+  "$E2E_VELKA" --settings-dir "$E2E_SETTINGS" >>"$E2E_TMP/app.log" 2>&1 3>&- 4>&- &
   E2E_APP_PID=$!
   E2E_WINDOW=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
 }

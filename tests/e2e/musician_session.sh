@@ -84,10 +84,13 @@ file_notes=$(midicsv "$exported" | awk -F', *' '$3 == "Note_on_c" && $6 > 0 { pr
 file_channels=$(midicsv "$exported" | awk -F', *' '$3 == "Note_on_c" { print $4 }' | sort -u | tr '\n' ' ')
 [ "$file_channels" = "0 " ] || e2e_fail "the exported notes are on channels $file_channels"
 
-# Play for a while, then stop.
+# Play for a while, then stop; the main window is photographed while it plays.
 start_line=$(wc -l <"$dump")
 e2e_tap 72
-sleep 3.5
+sleep 2
+mkdir -p "$E2E_ARTIFACTS"
+import -window "$E2E_WINDOW" "$E2E_ARTIFACTS/main-window.png"
+sleep 1.5
 e2e_tap 72
 sleep 0.5
 
