@@ -3,20 +3,22 @@
 # audio destination plays through JACK audio: "Play" on the simulated
 # Launchpad, the "Velka Audio" output recorded for a few seconds, and the
 # pitch of what sounds is middle C (261.6 Hz). Once through "Test Sound",
-# once through the fixture VST3 instrument in plug-in slot 2.
+# once through the fixture VST3 instrument in plug-in slot 2; that the
+# plug-in was loaded (a route to an empty slot falls back to the test sound)
+# shows in the state it leaves in Velka.xml.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-# name|settings
+# name|settings|a line Velka.xml holds afterwards
 cases=(
-  "test-sound|Routing Tr1=1"
-  "vst3|Routing Tr1=4;Plug-in 2 File=$E2E_TEST_PLUGIN;Plug-in 2 Format=VST3;Plug-in 2 Index=0"
+  "test-sound|Routing Tr1=1|name=\"Routing Tr1\" val=\"1\""
+  "vst3|Routing Tr1=4;Plug-in 2 File=$E2E_TEST_PLUGIN;Plug-in 2 Format=VST3;Plug-in 2 Index=0|name=\"Plug-in 2 State\" val=\"[^\"]\+\""
 )
 
 e2e_setup
 results=""
 for c in "${cases[@]}"; do
-  IFS='|' read -r name extra <<<"$c"
+  IFS='|' read -r name extra kept <<<"$c"
   IFS=';' read -r -a pairs <<<"$extra"
   e2e_start_controller mk2
   "$E2E_MAKE_SEQUENCE" "$E2E_SETTINGS" || e2e_fail "could not write Velka.dat"
@@ -37,6 +39,7 @@ for c in "${cases[@]}"; do
   awk -v l="$length" 'BEGIN { exit !(l >= 0.3) }' || e2e_fail "$name: only ${length} s of sound in 4 s of playing"
   pitch=$(sox "$E2E_TMP/$name-sounding.wav" -n stat 2>&1 | awk '/Rough +frequency/ { print $3 }')
   awk -v f="$pitch" 'BEGIN { exit !(f > 249 && f < 275) }' || e2e_fail "$name: the melody sounds at $pitch Hz, not middle C"
+  grep -q "$kept" "$E2E_SETTINGS/Velka.xml" || e2e_fail "$name: Velka.xml has no line matching $kept"
   results="$results $name ${pitch} Hz over ${length} s;"
   rm -f "$E2E_SETTINGS"/*
 done
