@@ -3,6 +3,21 @@
 # definitions are re-exported so the app, its library and every test that
 # links velka_juce sees the same configuration without compiling JUCE again.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# Debian's JUCE leaves out its bundled zlib, libpng and libjpeg. On Linux the
+# system's libraries serve; for Windows static MinGW builds of them are made
+# once in the build folder from Debian's source packages.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(VELKA_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "Static MinGW builds of libpng and libjpeg")
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-deps ${VELKA_WINDOWS_DEPS}
+                  RESULT_VARIABLE depsResult)
+  if(NOT depsResult EQUAL 0)
+    message(FATAL_ERROR "scripts/windows-deps failed: ${depsResult}")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VELKA_WINDOWS_DEPS}/prefix)
+  # zlib's import library would make the program need zlib1.dll.
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
@@ -31,13 +46,26 @@ target_compile_definitions(velka_juce PRIVATE
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0
   JUCE_WEB_BROWSER=0
-  JUCE_USE_CURL=0
-  JUCE_JACK=1
-  JUCE_JACK_CLIENT_NAME="Velka Audio"
-  JUCE_ALSA=1
-  JUCE_PLUGINHOST_VST3=1
-  JUCE_USE_XRANDR=1
-  JUCE_USE_XINERAMA=1)
+  JUCE_USE_CURL=0)
+
+# The audio device types and plug-in formats of each platform; with MinGW
+# also the jpeglib.h shim that JUCE's JPEG loader needs.
+if(WIN32)
+  target_include_directories(velka_juce BEFORE PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mingw-jpeg)
+  target_compile_definitions(velka_juce PRIVATE
+    JUCE_WASAPI=1
+    JUCE_DIRECTSOUND=1
+    JUCE_ASIO=0
+    JUCE_PLUGINHOST_VST3=1)
+else()
+  target_compile_definitions(velka_juce PRIVATE
+    JUCE_JACK=1
+    JUCE_JACK_CLIENT_NAME="Velka Audio"
+    JUCE_ALSA=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_USE_XRANDR=1
+    JUCE_USE_XINERAMA=1)
+endif()
 target_include_directories(velka_juce INTERFACE
   $<TARGET_PROPERTY:velka_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(velka_juce INTERFACE
