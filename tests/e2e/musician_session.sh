@@ -2,7 +2,8 @@
 # A musician's session on a simulated Launchpad MK2: a four-note melody is
 # entered with step and key pads and looped with "Loop"; the tempo is tapped
 # in Property mode; the melody is copied, pasted and the paste undone in
-# Command mode; pad 39 with [F1] exports a MIDI file that midicsv reads back;
+# Command mode; the scale is changed in Scale mode; a snapshot of the melody
+# is taken and recalled over a changed step; pad 39 with [F1] exports a MIDI file that midicsv reads back;
 # "Play" with "Sync On" sends Continue, the clock and the looped melody on
 # channel 1, each note one step (a quarter note, 24 clocks) long, and Stop; pad 39 with [F4]
 # quits with status 0 and both files hold the session; a second start
@@ -16,7 +17,8 @@ e2e_start_controller mk2
 export_dir="$E2E_TMP/export"
 mkdir -p "$export_dir"
 e2e_write_settings 'Controller Type=1' 'Instrument MIDI Out=peer:input' 'Routing Tr1=2' \
-  'Sync MIDI Out=peer:input' 'Sync On=1' 'BPM=90' "MIDI File Path=$export_dir"
+  'Sync MIDI Out=peer:input' 'Sync On=1' 'BPM=90' "MIDI File Path=$export_dir" \
+  'Scale Type=1' 'Func Pad 2=7'
 e2e_start_velka
 e2e_wait_whole_frame 5
 
@@ -67,6 +69,34 @@ sleep 0.3
 undone=$(e2e_pads 8 9 10 11)
 [ "$undone" = "0 0 0 0" ] || e2e_fail "step pads 8-11 after the undo: $undone"
 e2e_tap 75 # Main mode
+
+# Scale mode (pad 47 held with "Mode"), the scale panel (pad 7), the next
+# scale (pad 0): Minor after Major; back to Main mode.
+e2e_hold 47
+e2e_tap 75
+e2e_let_go 47
+e2e_tap 7
+e2e_tap 0
+e2e_tap 7
+e2e_tap 75
+
+# [F2] is "Snapshot": keep slot 0 (the melody, pad 48) and leave. Then a note
+# on step 8; [F2] again and slot 1 (pad 41), the kept melody, is copied back
+# over the track, which loses the note on step 8.
+e2e_tap 77
+e2e_tap 48
+e2e_tap 77
+e2e_hold 8
+e2e_tap 51
+e2e_let_go 8
+sleep 0.3
+[ "$(e2e_pads 8)" = 9 ] || e2e_fail "step 8 shows $(e2e_pads 8) after entering a note"
+e2e_tap 77
+e2e_tap 41
+e2e_tap 77
+sleep 0.3
+recalled=$(e2e_pads 0 1 2 3 8)
+[ "$recalled" = "9 9 9 9 0" ] || e2e_fail "step pads 0-3 and 8 after recalling the snapshot: $recalled"
 
 # Pad 39 with [F1]: the play range of track 1 as a MIDI file.
 e2e_hold 39
@@ -138,6 +168,8 @@ first_notes=$(for s in 0 1 2 3 4 8; do od -An -tu1 -j $((s * 14)) -N1 "$E2E_SETT
 bpm=$(e2e_setting BPM)
 [ "$bpm" -ge 105 ] && [ "$bpm" -le 140 ] || e2e_fail "Velka.xml holds BPM $bpm after tapping about 120"
 [ "$(e2e_setting 'Sync On')" = 1 ] || e2e_fail "Velka.xml lost Sync On"
+scale=$(e2e_setting 'Scale Type')
+[ "$scale" = 2 ] || e2e_fail "Velka.xml holds Scale Type $scale after stepping on from 1 (Major)"
 
 # A second start resumes the sequence: Play sends the same melody.
 e2e_start_velka
@@ -155,4 +187,4 @@ done
 e2e_tap 72
 e2e_quit
 
-echo "musician_session: melody entered and looped, tempo tapped to $bpm, paste undone, exported $(basename "$exported") with $file_notes; played $played; resumed and played again"
+echo "musician_session: melody entered and looped, tempo tapped to $bpm, paste undone, scale 1 -> $scale, snapshot recalled, exported $(basename "$exported") with $file_notes; played $played; resumed and played again"
