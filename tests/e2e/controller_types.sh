@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Each controller type in turn, simulated on JACK, with the real Velka: its
-# set-up messages arrive first; the first frame lights the pads of track 1
-# and block 1 amber and leaves the others dark, in that type's bytes; presses on the top row, the right-hand column and both halves of the
-# grid reach the right pads (track 2 is selected, Property mode is entered
-# and left, a note is entered on step 3); pad 39 with [F4] quits with status
-# 0 and the type's clean-up messages end what the controller received.
+# set-up messages (none for the APC mini and the General Controller) arrive
+# first and the first frame right after them; the frame lights the pads of
+# track 1 and block 1 amber and leaves the others dark, in that type's bytes;
+# presses on the top row, the right-hand column and both halves of the grid
+# reach the right pads (track 2 is selected, Property mode is entered and
+# left, a note is entered on step 3); pad 39 with [F4] quits with status 0
+# and the type's clean-up messages end what the controller received.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -56,15 +58,16 @@ run_case() {
   e2e_write_settings "Controller Type=$type"
   e2e_start_velka
 
-  # The set-up messages are the first the controller receives.
+  # The set-up messages are the first the controller receives, and the
+  # frame, pad 0 first, follows them at once.
   local count=0 message
   if [ -n "$setup" ]; then
     count=$(tr ';' '\n' <<<"$setup" | wc -l)
   fi
   e2e_wait_received '^recv ' 10 || e2e_fail "$sim: nothing received"
   e2e_wait_whole_frame 10
-  diff <(tr ';' '\n' <<<"$setup" | sed '/^$/d; s/^/recv /') <(grep '^recv' "$E2E_PADS" | head -"$count") >/dev/null \
-    || e2e_fail "$sim: set-up messages were $(grep '^recv' "$E2E_PADS" | head -3 | tr '\n' ';')"
+  diff <({ tr ';' '\n' <<<"$setup"; echo "${frame%%;*}"; } | sed '/^$/d; s/^/recv /') <(grep '^recv' "$E2E_PADS" | head -$((count + 1))) >/dev/null \
+    || e2e_fail "$sim: the first messages were $(grep '^recv' "$E2E_PADS" | head -$((count + 1)) | tr '\n' ';')"
 
   # The known first frame, in this type's bytes.
   while read -r message; do
