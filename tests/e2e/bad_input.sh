@@ -41,7 +41,9 @@ for second in $(seq 1 30); do
 done
 notes_played=$(grep -c ': 90 3c [1-7]' "$E2E_TMP/synth.txt" || true)
 [ "$notes_played" -ge 10 ] || e2e_fail "only $notes_played notes of the sequence were played during the bad input"
-# The keyboard lets go of every key on every channel; playback stops.
+# The keyboard lets go of every key on every channel while the controller
+# still sends garbage, so that both arrive together; playback stops.
+echo "garbage 2000" >&3
 for ch in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
   for n in $(seq 0 127); do printf 'send 8%s %02x 40\n' "$ch" "$n"; done
 done >&4
