@@ -73,10 +73,17 @@ void AppHost::requestAllNotesOff (int source)
         audio->requestAllNotesOff (source);
 }
 
-// Scripts are reached through the object that their own issue adds to the
-// main component; until it lands these keep their final signatures.
-bool AppHost::isScriptEventRegistered (std::uint32_t) { return false; }
-void AppHost::raiseScriptEvent (std::uint32_t, int) {}
+bool AppHost::isScriptEventRegistered (std::uint32_t code)
+{
+    auto* script = owner.getJavaScript();
+    return script != nullptr && script->isScriptEventRegistered (code);
+}
+
+void AppHost::raiseScriptEvent (std::uint32_t code, int value)
+{
+    if (auto* script = owner.getJavaScript())
+        script->raiseScriptEvent (code, value);
+}
 
 void AppHost::refreshControllerScreen()
 {

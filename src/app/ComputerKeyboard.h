@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
+#include <vector>
 
 // The keys of the second to fourth row of the 32 pad keys and of the four
 // function pads, as 8-bit text, one character per key.

@@ -12,6 +12,8 @@
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
+#include "engine/ScriptEvents.h"
+#include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
 
 namespace
@@ -72,6 +74,9 @@ MainComponent::MainComponent()
     clockThread->start();
     juce::Timer::startTimer (uiPassPeriodMs);
     coreReady.store (1, std::memory_order_release);
+
+    createScriptHost();
+    raiseIfRegistered (E_STARTUP, 0);
 }
 
 MainComponent::~MainComponent()
@@ -90,6 +95,7 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
+    destroyScriptHost();
     settingsStore->pluginTexts = audioOut->getSlotTexts();
     if (const auto* deviceState = audioOut->getSavedDeviceState())
         settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
@@ -276,4 +282,18 @@ void MainComponent::openScriptWindow()
 void MainComponent::openSettingsWindow()
 {
     bringToFrontOrCreate (settingsWindow, createSettingsWindow);
+}
+
+void MainComponent::createScriptHost()
+{
+    const juce::File folder (settingsStore->getSettingsFolderPath());
+    javaScript = std::make_unique<JavaScript> ("Velka.js", folder);
+    javaScript->onClose = [this] { deleteWindow (scriptWindow); };
+    scriptHost.store (javaScript.get(), std::memory_order_release);
+}
+
+void MainComponent::destroyScriptHost()
+{
+    scriptHost.store (nullptr, std::memory_order_release);
+    javaScript.reset();
 }

@@ -5,6 +5,7 @@
 #include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
+#include "script/JavaScript.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,6 +41,9 @@ public:
     // The audio output; null only outside its lifetime.
     AudioOut* getAudioOut() { return audioOut.get(); }
 
+    // The script host; null only outside its lifetime. Any thread.
+    JavaScript* getJavaScript() const { return scriptHost.load (std::memory_order_acquire); }
+
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
 
@@ -58,6 +62,8 @@ private:
     void openControllerScreen();
     void openScriptWindow();
     void openSettingsWindow();
+    void createScriptHost();
+    void destroyScriptHost();
     static void bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
                                       juce::DocumentWindow* (*create)());
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
@@ -66,6 +72,9 @@ private:
     std::unique_ptr<MidiDev> midiDev;
     std::unique_ptr<SettingsStore> settingsStore;
     std::unique_ptr<AudioOut> audioOut;
+    std::unique_ptr<JavaScript> javaScript;
+    // The same host, published for the clock thread's script events.
+    std::atomic<JavaScript*> scriptHost { nullptr };
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;

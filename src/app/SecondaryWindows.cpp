@@ -1,10 +1,16 @@
 #include "app/SecondaryWindows.h"
 
+#include "app/MainComponent.h"
 #include "display/ControllerScreen.h"
+#include "script/JavaScriptWindow.h"
 
 juce::DocumentWindow* createControllerScreenWindow() { return new ControllerScreenWindow(); }
 
-// The script window and the settings window arrive with their own issues;
-// until then these keep their final names and signatures and create nothing.
-juce::DocumentWindow* createScriptWindow() { return nullptr; }
+juce::DocumentWindow* createScriptWindow()
+{
+    auto* main = MainComponent::getInstance();
+    auto* host = main != nullptr ? main->getJavaScript() : nullptr;
+    return host != nullptr ? new JavaScriptWindow (*host) : nullptr;
+}
+
 juce::DocumentWindow* createSettingsWindow() { return nullptr; }
