@@ -2,6 +2,7 @@
 
 #include "app/ComputerKeyboard.h"
 #include "controller/Scales.h"
+#include "controller/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
 #include "script/JavaScript.h"
