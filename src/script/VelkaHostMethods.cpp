@@ -3,7 +3,6 @@
 #include "app/ComputerKeyboard.h"
 #include "controller/ScriptKeys.h"
 #include "controller/Scales.h"
-#include "controller/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
 #include "script/JavaScript.h"
