@@ -7,11 +7,14 @@
 #   e2e_start_monitor NAME [jack_midi_dump options]  a MIDI peer "NAME:input"
 #                                                    whose dump is $E2E_TMP/NAME.txt
 #   e2e_start_controller TYPE                        the simulated controller
-#                                                    "controller:in/out", commands on fd 3
+#                                                    "controller:in/out", commands on fd 3,
+#                                                    what it receives in $E2E_PADS
 #   e2e_write_settings 'Key=value' ...               Velka.xml naming the controller
 #   e2e_start_velka                                  the app, until its window shows
-#   e2e_tap / e2e_hold / e2e_let_go / e2e_pad_state  the controller's pads
+#   e2e_tap / e2e_hold / e2e_let_go                  the controller's pads
+#   e2e_pad_state / e2e_pads P... / e2e_wait_received  what the controller shows and got
 #   e2e_quit                                         pad 39 + [F4], exit status 0
+#   e2e_setting KEY                                  a value of Velka.xml
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 
