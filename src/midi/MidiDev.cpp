@@ -428,21 +428,28 @@ void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const j
 {
     {
         const juce::ScopedLock sl (queueLock);
-        pendingMessages.add (message);
-        lastSourceName = sourceName;
+        pendingMessages.push_back ({ sourceName, message });
     }
     triggerAsyncUpdate();
 }
 
+// Each run of messages from one device goes out as one batch under that
+// device's name, in arrival order: a keyboard's note-off queued beside
+// controller messages must not be read as a pad.
 void MidiDev::handleAsyncUpdate()
 {
-    juce::Array<juce::MidiMessage> batch;
-    juce::String sourceName;
+    std::vector<QueuedMessage> queued;
     {
         const juce::ScopedLock sl (queueLock);
-        batch.swapWith (pendingMessages);
-        sourceName = lastSourceName;
+        queued.swap (pendingMessages);
     }
-    if (! batch.isEmpty())
-        onInputBatch (batch, sourceName);
+    for (auto first = queued.begin(); first != queued.end();)
+    {
+        juce::Array<juce::MidiMessage> batch;
+        auto next = first;
+        for (; next != queued.end() && next->sourceName == first->sourceName; ++next)
+            batch.add (next->message);
+        onInputBatch (batch, first->sourceName);
+        first = next;
+    }
 }

@@ -105,9 +105,13 @@ private:
     std::array<MidiPortSelector, numMidiPortRoles> selectors;
     juce::CriticalSection selectorLock;
     EntryList inputEntries, outputEntries;
+    struct QueuedMessage
+    {
+        juce::String sourceName;
+        juce::MidiMessage message;
+    };
     juce::CriticalSection queueLock;
-    juce::Array<juce::MidiMessage> pendingMessages;
-    juce::String lastSourceName;
+    std::vector<QueuedMessage> pendingMessages;
 
     std::unique_ptr<MidiBackend> backend;
     // Taken by senders around the look-up and the send, and by every change

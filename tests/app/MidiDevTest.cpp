@@ -349,7 +349,7 @@ TEST_F (MidiDevTest, RefusedOpenShowsAnErrorAndLeavesTheRoleEmpty)
     }
 }
 
-TEST_F (MidiDevTest, MessagesQueuedBeforeOneDrainFormOneBatchWithTheLastSource)
+TEST_F (MidiDevTest, MessagesQueuedBeforeOneDrainFormOneBatchPerRunOfOneSource)
 {
     devices->inputs = { device ("Pad In"), device ("Keys") };
     create();
@@ -361,18 +361,21 @@ TEST_F (MidiDevTest, MessagesQueuedBeforeOneDrainFormOneBatchWithTheLastSource)
     std::thread other ([&] { devices->inject ("Pad In", juce::MidiMessage::midiClock()); });
     other.join();
     ASSERT_TRUE (devices->inject ("Keys", juce::MidiMessage::noteOn (2, 60, static_cast<juce::uint8> (90))));
+    ASSERT_TRUE (devices->inject ("Keys", juce::MidiMessage::noteOff (2, 60)));
+    ASSERT_TRUE (devices->inject ("Pad In", juce::MidiMessage::noteOn (1, 11, static_cast<juce::uint8> (0))));
     EXPECT_TRUE (batches.empty());
 
     pumpMessages();
-    ASSERT_EQ (batches.size(), 1u);
-    EXPECT_EQ (batches[0].source, "Keys");
-    EXPECT_EQ (batches[0].messages, (std::vector<Bytes> { { 0x90, 11, 127 }, { 0xF8 }, { 0x91, 60, 90 } }));
+    ASSERT_EQ (batches.size(), 3u);
+    EXPECT_EQ (batches[0].source, "Pad In");
+    EXPECT_EQ (batches[0].messages, (std::vector<Bytes> { { 0x90, 11, 127 }, { 0xF8 } }));
+    EXPECT_EQ (batches[1].source, "Keys");
+    EXPECT_EQ (batches[1].messages, (std::vector<Bytes> { { 0x91, 60, 90 }, { 0x81, 60, 0 } }));
+    EXPECT_EQ (batches[2].source, "Pad In");
+    EXPECT_EQ (batches[2].messages, (std::vector<Bytes> { { 0x90, 11, 0 } }));
 
-    devices->inject ("Pad In", juce::MidiMessage::noteOn (1, 11, static_cast<juce::uint8> (0)));
     pumpMessages();
-    ASSERT_EQ (batches.size(), 2u);
-    EXPECT_EQ (batches[1].source, "Pad In");
-    EXPECT_EQ (batches[1].messages, (std::vector<Bytes> { { 0x90, 11, 0 } }));
+    EXPECT_EQ (batches.size(), 3u);
 }
 
 TEST_F (MidiDevTest, AnInputOpenForOneRoleCannotBeOpenedForTheOther)

@@ -5,14 +5,10 @@
 # written back at exit with its state, and no device set-up is saved since
 # none was chosen.
 set -euo pipefail
-velka=$1
-plugin=$2
+plugin=$E2E_TEST_PLUGIN
 source "$(dirname "$0")/lib.sh"
 e2e_setup
-e2e_start_jack
-
-settings="$E2E_TMP/settings"
-mkdir -p "$settings"
+settings=$E2E_SETTINGS
 cat >"$settings/Velka.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -24,9 +20,8 @@ cat >"$settings/Velka.xml" <<XML
 </PROPERTIES>
 XML
 
-"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-win=$(e2e_wait_window Velka 30) || e2e_fail "main window did not appear"
+e2e_start_velka
+win=$E2E_WINDOW
 
 connected=no
 for i in $(seq 1 100); do

@@ -6,59 +6,21 @@
 # step pad held with the mouse on the Controller Screen turns green, and the
 # screen is photographed in Main, Command, Scale and Property mode.
 set -euo pipefail
-velka=$1
-launchpad=$2
-make_sequence=$3
-artifacts=$4
+artifacts=$E2E_ARTIFACTS
 source "$(dirname "$0")/lib.sh"
 e2e_setup
-e2e_start_jack
 mkdir -p "$artifacts"
-
-wait_port() {
-  local i
-  for i in $(seq 1 50); do
-    jack_lsp | grep -qx "$1" && return 0
-    sleep 0.1
-  done
-  e2e_fail "no JACK port $1"
-}
-
-notes="$E2E_TMP/notes.txt"
-clock="$E2E_TMP/clock.txt"
-jack_midi_dump notes-monitor >"$notes" 2>&1 &
-E2E_PEER_PIDS="$!"
-jack_midi_dump clock-monitor >"$clock" 2>&1 &
-E2E_PEER_PIDS="$E2E_PEER_PIDS $!"
-wait_port 'notes-monitor:input'
-wait_port 'clock-monitor:input'
-
-pads="$E2E_TMP/pads.txt"
-mkfifo "$E2E_TMP/commands"
-"$launchpad" launchpad-mk2 <"$E2E_TMP/commands" >"$pads" 2>&1 &
-E2E_PEER_PIDS="$E2E_PEER_PIDS $!"
-exec 3>"$E2E_TMP/commands"
-wait_port 'launchpad-mk2:out'
-
-settings="$E2E_TMP/settings"
-mkdir -p "$settings"
-"$make_sequence" "$settings" || e2e_fail "could not write Velka.dat"
-cat >"$settings/Velka.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="Controller Type" val="1"/>
-  <VALUE name="Controller MIDI In" val="launchpad-mk2:out"/>
-  <VALUE name="Controller MIDI Out" val="launchpad-mk2:in"/>
-  <VALUE name="Instrument MIDI Out" val="notes-monitor:input"/>
-  <VALUE name="Sync MIDI Out" val="clock-monitor:input"/>
-  <VALUE name="Sync On" val="1"/>
-  <VALUE name="Routing Tr1" val="2"/>
-</PROPERTIES>
-XML
-
-"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-main=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
+e2e_start_monitor notes-monitor
+e2e_start_monitor clock-monitor
+notes="$E2E_TMP/notes-monitor.txt"
+clock="$E2E_TMP/clock-monitor.txt"
+e2e_start_controller mk2
+pads=$E2E_PADS
+"$E2E_MAKE_SEQUENCE" "$E2E_SETTINGS" || e2e_fail "could not write Velka.dat"
+e2e_write_settings 'Controller Type=1' 'Instrument MIDI Out=notes-monitor:input' \
+  'Sync MIDI Out=clock-monitor:input' 'Sync On=1' 'Routing Tr1=2'
+e2e_start_velka
+main=$E2E_WINDOW
 
 # Lines of a dump holding the given hex bytes (an extended regular expression).
 count() { grep -c -E "$2" "$1" || true; }
@@ -74,16 +36,7 @@ wait_count() {
 }
 
 # The colour code the launchpad shows on logical pad $1.
-pad_colour() {
-  local before i
-  before=$(grep -c '^updated' "$pads" || true)
-  echo state >&3
-  for i in $(seq 1 50); do
-    [ "$(grep -c '^updated' "$pads" || true)" -gt "$before" ] && break
-    sleep 0.1
-  done
-  grep '^state' "$pads" | tail -1 | awk -v pad="$1" '{ print $(pad + 2) }'
-}
+pad_colour() { e2e_pads "$1"; }
 
 # Waits up to 5 s for pad $1 to show colour code $2.
 wait_colour() {

@@ -4,22 +4,11 @@
 # "PANIC !" sends All Sound Off and All Notes Off on all 16 channels; the
 # shut-down panics again and the device name is kept in the settings.
 set -euo pipefail
-velka=$1
 source "$(dirname "$0")/lib.sh"
 e2e_setup
-e2e_start_jack
-
-dump="$E2E_TMP/dump.txt"
-jack_midi_dump >"$dump" 2>&1 &
-E2E_PEER_PIDS="$!"
-for i in $(seq 1 50); do
-  jack_lsp | grep -qx 'midi-monitor:input' && break
-  sleep 0.1
-done
-jack_lsp | grep -qx 'midi-monitor:input' || e2e_fail "jack_midi_dump has no input port"
-
-settings="$E2E_TMP/settings"
-mkdir -p "$settings"
+e2e_start_monitor midi-monitor
+dump="$E2E_TMP/midi-monitor.txt"
+settings=$E2E_SETTINGS
 cat >"$settings/Velka.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -28,9 +17,8 @@ cat >"$settings/Velka.xml" <<'XML'
 </PROPERTIES>
 XML
 
-"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-win=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
+e2e_start_velka
+win=$E2E_WINDOW
 
 # Counts the lines of the dump that hold the given hex bytes.
 count() { grep -c -E "$1" "$dump" || true; }

@@ -1,5 +1,20 @@
-# Helpers shared by the end-to-end tests: a private Xvfb display and a
-# private settings folder, both removed when the test ends.
+# The one fixture of the end-to-end tests: a private Xvfb display, a private
+# dummy JACK server, a private settings folder, the real Velka and the
+# simulated peers, all ended and removed when the test ends, whether it
+# passes, fails or runs out of time.
+#
+# A test script sources this file and calls e2e_setup; then, as it needs:
+#   e2e_start_monitor NAME [jack_midi_dump options]  a MIDI peer "NAME:input"
+#                                                    whose dump is $E2E_TMP/NAME.txt
+#   e2e_start_controller TYPE                        the simulated controller
+#                                                    "controller:in/out", commands on fd 3,
+#                                                    what it receives in $E2E_PADS
+#   e2e_write_settings 'Key=value' ...               Velka.xml naming the controller
+#   e2e_start_velka                                  the app, until its window shows
+#   e2e_tap / e2e_hold / e2e_let_go                  the controller's pads
+#   e2e_pad_state / e2e_pads P... / e2e_wait_received  what the controller shows and got
+#   e2e_quit                                         pad 39 + [F4], exit status 0
+#   e2e_setting KEY                                  a value of Velka.xml
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -26,11 +41,13 @@ e2e_start_xvfb() {
 
 e2e_cleanup() {
   local pid
-  for pid in ${E2E_PEER_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
+  [ -n "${E2E_WATCHDOG_PID:-}" ] && kill "$E2E_WATCHDOG_PID" 2>/dev/null || true
+  exec 3>&- 2>/dev/null || true
   if [ -n "${E2E_APP_PID:-}" ]; then
     kill -9 "$E2E_APP_PID" 2>/dev/null || true
     wait "$E2E_APP_PID" 2>/dev/null || true
   fi
+  for pid in ${E2E_PEER_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
   [ -n "${E2E_JACK_PID:-}" ] && e2e_stop_jack
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
@@ -53,10 +70,156 @@ e2e_stop_jack() {
   return 0
 }
 
+# Sets up the display, the JACK server and the settings folder
+# $E2E_SETTINGS. The test ends itself after $E2E_TIME_LIMIT seconds (default
+# 100, below ctest's limit), so that its teardown still runs.
 e2e_setup() {
   E2E_TMP=$(mktemp -d)
+  E2E_SETTINGS="$E2E_TMP/settings"
+  mkdir -p "$E2E_SETTINGS"
   trap e2e_cleanup EXIT
+  trap 'echo "FAIL: interrupted" >&2; exit 1' INT TERM
+  (
+    sleep "${E2E_TIME_LIMIT:-100}" >/dev/null 2>&1 &
+    trap 'kill $!; exit 0' TERM
+    wait $! && { echo "FAIL: out of time" >&2; kill -TERM $$; }
+  ) &
+  E2E_WATCHDOG_PID=$!
   e2e_start_xvfb
+  e2e_start_jack
+}
+
+# Waits up to 5 s for JACK port $1.
+e2e_wait_port() {
+  local i
+  for i in $(seq 1 50); do
+    jack_lsp 2>/dev/null | grep -qx "$1" && return 0
+    sleep 0.1
+  done
+  e2e_fail "no JACK port $1"
+}
+
+# Starts jack_midi_dump as client $1 (further arguments go to it); what it
+# receives is added to $E2E_TMP/$1.txt. Its process id goes to E2E_MONITOR_PID.
+e2e_start_monitor() {
+  local name=$1
+  shift
+  jack_midi_dump "$@" "$name" >>"$E2E_TMP/$name.txt" 2>&1 3>&- 4>&- &
+  E2E_MONITOR_PID=$!
+  E2E_PEER_PIDS="${E2E_PEER_PIDS:-} $!"
+  e2e_wait_port "$name:input"
+}
+
+# Starts the simulated controller of type $1 (mk1, mk2, pro, apc, general)
+# as JACK client "controller"; its commands go to fd 3, what it receives to
+# $E2E_PADS.
+# A controller started before is stopped first.
+e2e_start_controller() {
+  e2e_stop_controller
+  E2E_PADS="$E2E_TMP/pads.txt"
+  rm -f "$E2E_TMP/commands"
+  mkfifo "$E2E_TMP/commands"
+  "$E2E_SIM_CONTROLLER" "$1" controller <"$E2E_TMP/commands" >"$E2E_PADS" 2>&1 &
+  E2E_CONTROLLER_PID=$!
+  E2E_PEER_PIDS="${E2E_PEER_PIDS:-} $!"
+  exec 3>"$E2E_TMP/commands"
+  e2e_wait_port 'controller:out'
+}
+
+# Closes the controller's commands; it ends once it has received the rest.
+# (Every process the fixture starts closes fds 3 and 4, the command pipes,
+# so that closing them here ends the input of the controller.)
+e2e_stop_controller() {
+  [ -n "${E2E_CONTROLLER_PID:-}" ] || return 0
+  exec 3>&-
+  e2e_wait_exit "$E2E_CONTROLLER_PID" 10 || e2e_fail "the simulated controller did not end"
+  E2E_CONTROLLER_PID=
+}
+
+# Writes $E2E_SETTINGS/Velka.xml naming the simulated controller's ports,
+# with the given Key=value pairs.
+e2e_write_settings() {
+  local pair
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?>'
+    echo '<PROPERTIES>'
+    echo '  <VALUE name="Controller MIDI In" val="controller:out"/>'
+    echo '  <VALUE name="Controller MIDI Out" val="controller:in"/>'
+    for pair in "$@"; do
+      echo "  <VALUE name=\"${pair%%=*}\" val=\"${pair#*=}\"/>"
+    done
+    echo '</PROPERTIES>'
+  } >"$E2E_SETTINGS/Velka.xml"
+}
+
+# The value of a key in Velka.xml.
+e2e_setting() {
+  sed -n "s/.*<VALUE name=\"$1\" val=\"\([^\"]*\)\".*/\1/p" "$E2E_SETTINGS/Velka.xml"
+}
+
+# Starts Velka on $E2E_SETTINGS and waits for its main window, whose id goes
+# to E2E_WINDOW. A running controller forgets the frames of a run before.
+e2e_start_velka() {
+  [ -z "${E2E_CONTROLLER_PID:-}" ] || echo forget >&3
+  "$E2E_VELKA" --settings-dir "$E2E_SETTINGS" >>"$E2E_TMP/app.log" 2>&1 3>&- 4>&- &
+  E2E_APP_PID=$!
+  E2E_WINDOW=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
+}
+
+# Waits up to $2 seconds for a line matching $1 in the controller's output.
+e2e_wait_received() {
+  local i
+  for i in $(seq 1 $(($2 * 10))); do
+    grep -qE "$1" "$E2E_PADS" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+e2e_tap() { echo "press $1" >&3; sleep 0.05; echo "release $1" >&3; sleep 0.05; }
+e2e_hold() { echo "press $1" >&3; sleep 0.05; }
+e2e_let_go() { echo "release $1" >&3; sleep 0.05; }
+
+# Asks the controller for its pads; prints the 80 colour codes on one line.
+e2e_pad_state() {
+  local before i
+  before=$(grep -c '^updated' "$E2E_PADS" || true)
+  echo state >&3
+  for i in $(seq 1 50); do
+    [ "$(grep -c '^updated' "$E2E_PADS" || true)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  grep '^state' "$E2E_PADS" | tail -1 | cut -d' ' -f2-
+}
+
+# The colour codes of the pads given, from one state reply.
+e2e_pads() {
+  local state
+  state=$(e2e_pad_state)
+  local p out=""
+  for p in "$@"; do out="$out $(echo "$state" | cut -d' ' -f$((p + 1)))"; done
+  echo "${out# }"
+}
+
+# Waits up to $1 seconds until every pad has been lit since the last
+# set-up message.
+e2e_wait_whole_frame() {
+  local i
+  for i in $(seq 1 $(($1 * 5))); do
+    e2e_pad_state >/dev/null
+    [ "$(grep '^updated' "$E2E_PADS" | tail -1)" = "updated 80" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "the controller never got a whole frame"
+}
+
+# Pad 39 with [F4] quits; the program must end with status 0.
+e2e_quit() {
+  e2e_hold 39
+  e2e_tap 79
+  e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "pad 39 with [F4] did not end the program"
+  E2E_APP_PID=
+  [ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
 }
 
 # Waits up to $2 seconds for a window titled exactly $1 and prints its id.
@@ -89,19 +252,24 @@ e2e_wait_exit() {
 # test and exports JACK_DEFAULT_SERVER naming it; e2e_cleanup stops it. The
 # server inherits no open file of the test but its standard ones (a build
 # lock held by the caller stays with the caller). A registry that only
-# stale servers have filled is cleared once.
+# stale servers have filled is cleared. Servers of other programs starting
+# or stopping at the same moment can make a start fail: it is tried again
+# for up to 20 s.
 e2e_start_jack() {
   local attempt
-  for attempt in 1 2; do
+  for attempt in $(seq 1 20); do
     e2e_launch_jack && return 0
-    grep -q 'Too many servers' "$E2E_TMP/jackd.log" 2>/dev/null || break
-    e2e_clear_stale_jack_registry || break
+    if grep -q 'Too many servers' "$E2E_TMP/jackd.log" 2>/dev/null; then
+      e2e_clear_stale_jack_registry || true
+    fi
+    sleep 1
   done
-  e2e_fail "the dummy JACK server did not start"
+  e2e_fail "the dummy JACK server did not start: $(tail -3 "$E2E_TMP/jackd.log")"
 }
 
+# Starts a server named $1, or a new name.
 e2e_launch_jack() {
-  export JACK_DEFAULT_SERVER="velka-e2e-$$-${RANDOM}"
+  export JACK_DEFAULT_SERVER="${1:-velka-e2e-$$-${RANDOM}}"
   (
     for fd in /proc/"$BASHPID"/fd/*; do
       fd=${fd##*/}

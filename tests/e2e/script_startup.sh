@@ -3,21 +3,17 @@
 # EXIT the settings file holds the tempo and the script file is unchanged
 # byte for byte. The script window is opened on the way and photographed.
 set -euo pipefail
-velka=$1
-artifacts=$2
+artifacts=$E2E_ARTIFACTS
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 mkdir -p "$artifacts"
-
-settings="$E2E_TMP/settings"
-mkdir -p "$settings"
+settings=$E2E_SETTINGS
 # Line feeds only, a tab and a character beyond ASCII: all must survive.
 printf '// Tempo at start-up \xc3\xa9\nif (velka.eventType == E_STARTUP)\n\tvelka.generalProp("BPM", 133);\n' >"$settings/Velka.js"
 cp "$settings/Velka.js" "$E2E_TMP/original.js"
 
-"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-win=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
+e2e_start_velka
+win=$E2E_WINDOW
 sleep 1.5
 
 # "JAVASCRIPT" sits at (B + 20, 125) with B = 103: click its middle.

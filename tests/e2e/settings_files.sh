@@ -5,12 +5,10 @@
 # from a folder that does not exist yet, where the script file gets the
 # sample script.
 set -euo pipefail
-velka=$1
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 
-settings="$E2E_TMP/settings"
-mkdir -p "$settings"
+settings=$E2E_SETTINGS
 cat >"$settings/Velka.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -24,7 +22,7 @@ XML
 # Runs Velka on settings folder $1 and leaves through EXIT, which sits at
 # (2B + 30, H - 34) with B = 103.
 run_and_exit() {
-  "$velka" --settings-dir "$1" >"$E2E_TMP/app.log" 2>&1 &
+  "$E2E_VELKA" --settings-dir "$1" >"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
   local win
   win=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"

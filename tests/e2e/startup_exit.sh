@@ -2,13 +2,12 @@
 # Starts Velka with a private settings folder under Xvfb, checks the main
 # window, takes a screenshot and leaves through the "EXIT" button.
 set -euo pipefail
-velka=$1
-artifacts=$2
+artifacts=$E2E_ARTIFACTS
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 mkdir -p "$artifacts"
 
-"$velka" --settings-dir "$E2E_TMP/settings" >"$E2E_TMP/app.log" 2>&1 &
+"$E2E_VELKA" --settings-dir "$E2E_SETTINGS" >"$E2E_TMP/app.log" 2>&1 &
 E2E_APP_PID=$!
 
 win=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
@@ -18,7 +17,7 @@ geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
 import -window root "$artifacts/startup.png"
 
 # A second start with the same folder ends at once and leaves the first running.
-"$velka" --settings-dir "$E2E_TMP/settings" >/dev/null 2>&1 &
+"$E2E_VELKA" --settings-dir "$E2E_SETTINGS" >/dev/null 2>&1 &
 second=$!
 e2e_wait_exit "$second" 30 || e2e_fail "second instance did not end"
 [ "$E2E_EXIT_CODE" = "0" ] || e2e_fail "second instance exited $E2E_EXIT_CODE"

@@ -5,75 +5,20 @@
 # the pad colours show the pasted steps and then their absence, and the
 # Velka.dat written at the end holds the melody and nothing where it was pasted.
 set -euo pipefail
-velka=$1
-launchpad=$2
 source "$(dirname "$0")/lib.sh"
 e2e_setup
-e2e_start_jack
+e2e_start_monitor midi-monitor
+dump="$E2E_TMP/midi-monitor.txt"
+e2e_start_controller mk2
+settings=$E2E_SETTINGS
+e2e_write_settings 'Controller Type=1' 'Instrument MIDI Out=midi-monitor:input' 'Routing Tr1=2' 'BPM=300'
+e2e_start_velka
+e2e_wait_whole_frame 5
 
-wait_port() {
-  local i
-  for i in $(seq 1 50); do
-    jack_lsp | grep -qx "$1" && return 0
-    sleep 0.1
-  done
-  e2e_fail "no JACK port $1"
-}
-
-dump="$E2E_TMP/dump.txt"
-jack_midi_dump >"$dump" 2>&1 &
-E2E_PEER_PIDS="$!"
-wait_port 'midi-monitor:input'
-
-pads="$E2E_TMP/pads.txt"
-mkfifo "$E2E_TMP/commands"
-"$launchpad" launchpad-mk2 <"$E2E_TMP/commands" >"$pads" 2>&1 &
-E2E_PEER_PIDS="$E2E_PEER_PIDS $!"
-exec 3>"$E2E_TMP/commands"
-wait_port 'launchpad-mk2:out'
-
-settings="$E2E_TMP/settings"
-mkdir -p "$settings"
-cat >"$settings/Velka.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="Controller Type" val="1"/>
-  <VALUE name="Controller MIDI In" val="launchpad-mk2:out"/>
-  <VALUE name="Controller MIDI Out" val="launchpad-mk2:in"/>
-  <VALUE name="Instrument MIDI Out" val="midi-monitor:input"/>
-  <VALUE name="Routing Tr1" val="2"/>
-  <VALUE name="BPM" val="300"/>
-</PROPERTIES>
-XML
-
-"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
-E2E_APP_PID=$!
-e2e_wait_window Velka 20 >/dev/null || e2e_fail "main window did not appear"
-
-# Asks the launchpad for its pads and prints the colour codes of step pads 0-5.
-steps_shown() {
-  local before i
-  before=$(grep -c '^state' "$pads" || true)
-  echo state >&3
-  for i in $(seq 1 50); do
-    [ "$(grep -c '^state' "$pads" || true)" -gt "$before" ] && break
-    sleep 0.1
-  done
-  grep '^state' "$pads" | tail -1 | cut -d' ' -f2-7
-}
-
-# The controller is set up once its whole first frame has arrived.
-ready=no
-for i in $(seq 1 50); do
-  echo state >&3
-  sleep 0.1
-  grep -q '^updated 80$' "$pads" && { ready=yes; break; }
-done
-[ "$ready" = yes ] || e2e_fail "the controller never got a whole frame"
-
-tap() { echo "press $1" >&3; sleep 0.05; echo "release $1" >&3; sleep 0.05; }
-hold() { echo "press $1" >&3; sleep 0.05; }
-let_go() { echo "release $1" >&3; sleep 0.05; }
+steps_shown() { e2e_pads 0 1 2 3 4 5; }
+tap() { e2e_tap "$1"; }
+hold() { e2e_hold "$1"; }
+let_go() { e2e_let_go "$1"; }
 
 # Steps 0, 1, 2 get C4, D4, E4 from the key pads 48, 49, 50 (C major).
 for entry in "0 48" "1 49" "2 50"; do
@@ -122,11 +67,7 @@ after_undo=$(steps_shown)
 [ "$after_undo" = "9 9 9 0 0 0" ] || e2e_fail "step pads 0-5 after the undo: $after_undo"
 
 tap 75   # back to Main mode
-hold 39
-tap 79   # pad 39 with [F4] quits
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "pad 39 with [F4] did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_quit
 
 # The first note slot of steps 0..5 of track 1: 14 bytes per step.
 first_notes=$(for s in 0 1 2 3 4 5; do od -An -tu1 -j $((s * 14)) -N1 "$settings/Velka.dat" | tr -d ' '; done | tr '\n' ' ')
