@@ -13,6 +13,7 @@
 #include "engine/Playback.h"
 #include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
+#include "settings/SettingsWindow.h"
 
 namespace
 {
@@ -255,6 +256,17 @@ void MainComponent::openControllerScreen()
 void MainComponent::openScriptWindow()
 {
     bringToFrontOrCreate (scriptWindow, createScriptWindow);
+}
+
+juce::String MainComponent::getSettingsFolderPath() const
+{
+    return settingsStore->getSettingsFolderPath();
+}
+
+void MainComponent::refreshPluginNames()
+{
+    if (auto* window = dynamic_cast<SettingsWindow*> (settingsWindow.getComponent()))
+        window->getSettingsComponent().getPlaybackPage().contents().refreshPluginNames();
 }
 
 void MainComponent::openSettingsWindow()

@@ -31,6 +31,12 @@ public:
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
 
+    // The folder that holds the settings file.
+    juce::String getSettingsFolderPath() const;
+
+    // Shows the plug-in slots' names again in the settings window, when open.
+    void refreshPluginNames();
+
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
 
