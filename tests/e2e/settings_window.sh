@@ -93,7 +93,18 @@ done
 # On this fixed 1024x768 screen a short list opens below its box, and the
 # 24-item function-pad list opens with the current item over its box; items
 # are 18 pixels apart.
-pick() { click_at $((SX + 300)) "$1"; click_at $((SX + 300)) "$2"; }
+# The list is a window of its own, named "menu"; the item is clicked only
+# once it shows, and the pick is done when it has gone.
+menu_shown() { xdotool search --onlyvisible --name '^menu$' >/dev/null 2>&1; }
+pick() {
+  local i
+  click_at $((SX + 300)) "$1"
+  for i in $(seq 1 50); do menu_shown && break; sleep 0.1; done
+  menu_shown || e2e_fail "no list opened at y $1"
+  click_at $((SX + 300)) "$2"
+  for i in $(seq 1 50); do menu_shown || return 0; sleep 0.1; done
+  e2e_fail "the list opened at y $1 stayed open"
+}
 
 # Controller: the type list (contents y 40), from "Akai Professional APC mini"
 # up one to "Novation Launchpad Pro, X, MiniMK3", whose set-up is three
