@@ -27,6 +27,7 @@ std::uint8_t selectionEnd = 255;
 int topRowMode = 0;
 int loopDisplay = 0;
 int topRowPadDown = 0;
+int keys32Role = 0;
 std::atomic<int> coreReady { 0 };
 std::atomic<int> quitRequest { 0 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SequenceData.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -42,6 +44,9 @@ constexpr int numFuncPads = 4;
 constexpr int numFuncPadActions = 24;
 inline constexpr std::uint8_t defaultFuncPadAction[numFuncPads] { 0, 0, 0, 1 };
 extern std::uint8_t funcPadAction[numFuncPads];
+
+// What the computer keyboard's 32 keys press: 0 the key pads, 1 the step pads.
+extern int keys32Role;
 
 // Set at the end of start-up; held-pad processing waits for it.
 extern std::atomic<int> coreReady;

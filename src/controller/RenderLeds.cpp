@@ -45,7 +45,7 @@ constexpr std::array<Pieces, numModes> playDependentPieces { {
     { drawStepPads, fillKeyLayers, drawMainKeyPads },
     { drawCommandModeStepArea },
     { drawScaleModeKeyArea },
-    { renderPropertyModePads },
+    {}, // Property mode shows no play position; its picture is drawn on the message thread only
     { drawStepPads },
 } };
 

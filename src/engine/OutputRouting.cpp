@@ -60,7 +60,14 @@ void sendVolumeAndProgram (std::uint8_t track, std::uint8_t channel, bool force)
 
 void sendToTrack (std::uint8_t track, std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {
-    if (track >= numTracks || data1 == none)
+    if (track >= numTracks)
+        return;
+    sendToDestination (routing[track].load (std::memory_order_relaxed), channel, status, data1, data2);
+}
+
+void sendToDestination (int destination, std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
+{
+    if (data1 == none)
         return;
 
     if (isChannelMessage (status))
@@ -70,7 +77,6 @@ void sendToTrack (std::uint8_t track, std::uint8_t channel, std::uint8_t status,
     const auto message = makeMessage (status, data1, isProgram ? 0 : data2, isProgram ? 2 : 3);
 
     auto& h = host();
-    const int destination = routing[track].load (std::memory_order_relaxed);
     if (destination == destinationTestSound)
         h.sendToTestSound (message);
     else if (destination == destinationMidiOut)

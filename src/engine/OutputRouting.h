@@ -26,6 +26,10 @@ constexpr std::uint32_t pendingValueWord (std::uint8_t channel, std::uint8_t val
 }
 
 void sendToTrack (std::uint8_t track, std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+// The same for one destination, whatever the tracks are routed to now (the
+// note-off of a note that sounded before its track's routing changed).
+void sendToDestination (int destination, std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 void startNote (std::uint8_t note, std::uint8_t velocity, std::uint8_t track);
 void sendChannelSettings (std::uint8_t track, bool force);
 void panic();

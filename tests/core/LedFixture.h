@@ -74,6 +74,7 @@ protected:
         previewAt = armedClip = none;
         pasteFilterOn = 0;
         pasteFilterIndex = 0;
+        std::fill (std::begin (funcPadAction), std::end (funcPadAction), 0);
         entryArmed = 0;
         fitToScaleDir = 0;
         scale = 1;

@@ -64,6 +64,24 @@ TEST_F (ScalesTest, MembershipReadsPresetsUserScalesAndTheBuffer)
     scaleBuffer[5] = 0;
 }
 
+TEST_F (ScalesTest, NoteListHoldsTheScaleNotesAscendingAndEnds)
+{
+    scale = 4; // major pentatonic over D: D E F# A B
+    root = 2;
+    buildScaleNoteList();
+    const std::uint8_t lowest[] { 2, 4, 6, 9, 11, 14 };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (scaleNoteList[i], lowest[i]) << i;
+    EXPECT_EQ (scaleNoteList[52], 126);
+    EXPECT_EQ (scaleNoteList[53], 255);
+
+    scale = 0; // chromatic: all 128 notes, and still the end mark
+    buildScaleNoteList();
+    EXPECT_EQ (scaleNoteList[0], 0);
+    EXPECT_EQ (scaleNoteList[127], 127);
+    EXPECT_EQ (scaleNoteList[128], 255);
+}
+
 TEST_F (ScalesTest, UserScaleCountDecidesWhichUserScalesAreOffered)
 {
     const int savedAvailable = availableScales;
