@@ -34,8 +34,9 @@ const BehaviourToggle behaviours[PrefPageContents::numBehaviourToggles] {
     { "Limit to one Note per Step.", 560, oneNotePerStep },
 };
 
-// Scale types 1 to 7 in the left column, 8 to 14 in the right one.
-constexpr const char* scaleNames[PrefPageContents::numScaleToggles] {
+// The toggles of scale types 1 to 7 in the left column, 8 to 14 in the right
+// one; their texts spell out what the status line abbreviates.
+constexpr const char* scaleToggleTexts[PrefPageContents::numScaleToggles] {
     "MJ (Major)", "MN (Minor)", "HM (Harmonic Minor)", "MP (Major Pentatonic)", "NP (Minor Pentatonic)", "BL (Blues)",
     "JP (Japanese)", "FG (Freygish)", "GS (Gypsy)", "FM (Flamenco)", "AT (Altered)", "WL (Whole Tone)",
     "HW (Half-Whole Diminished)", "WH (Whole-Half Diminished)",
@@ -124,7 +125,7 @@ PrefPageContents::PrefPageContents()
     {
         auto& toggle = scaleToggles[static_cast<size_t> (k)];
         const int type = k + 1;
-        toggle.setButtonText (scaleNames[k]);
+        toggle.setButtonText (scaleToggleTexts[k]);
         toggle.setToggleState (((availableScales >> type) & 1) != 0, juce::dontSendNotification);
         toggle.onClick = [&toggle, type] { setBit (availableScales, type, toggle.getToggleState()); };
         addAndMakeVisible (toggle);
