@@ -1,19 +1,20 @@
-// Runs the sequencer clock as the application does, on the framework's 1 ms
-// high-resolution timer thread with its high-resolution time, for ten
-// seconds at 120 bpm and time base 48, playing the busy sequence, and prints
-// how many ticks ran per second and how evenly they came.
+// Runs the sequencer clock as the application does, on its own clock thread,
+// for ten seconds stopped and ten seconds at 120 bpm and time base 48
+// playing the busy sequence, and prints how late the clock messages left
+// against their scheduled time and how much processor time the process
+// used in each phase.
 
 #include "BusySequence.h"
-#include "CountingHost.h"
 
+#include "app/SequencerClockThread.h"
+#include "engine/Host.h"
 #include "engine/Playback.h"
-#include "engine/SequencerClock.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -23,92 +24,83 @@ double hiResSeconds()
     return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
 
-// The clock step on the high-resolution timer's thread, recording when each
-// tick ran and how late it was against its schedule.
-class ClockTimer final : public juce::HighResolutionTimer
+double processorSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1.0e-9;
+}
+
+// Takes every message; notes how late each clock message is against the
+// time its tick was scheduled for, and wakes the clock thread on a start.
+class TimingHost final : public Host
 {
 public:
-    ClockTimer()
+    void sendToController (const OutMessage&) override {}
+    bool sendToInstrument (const OutMessage&) override { return true; }
+    void sendClock (const OutMessage& m) override
     {
-        tickTimes.reserve (2000);
-        lateness.reserve (2000);
+        if (m.time >= 0.0 && lateness.size() < lateness.capacity())
+            lateness.push_back ((hiResSeconds() - m.time) * 1000.0);
     }
+    void silenceInstrumentOut() override {}
+    void sendToTestSound (const OutMessage&) override {}
+    bool isPluginLoaded (int) override { return true; }
+    void sendToPlugin (int, const OutMessage&) override {}
+    void setPluginPendingVolume (int, std::uint32_t) override {}
+    void setPluginPendingProgram (int, std::uint32_t) override {}
+    void requestAllNotesOff (int) override {}
+    bool isScriptEventRegistered (std::uint32_t) override { return true; }
+    void raiseScriptEvent (std::uint32_t, int) override {}
+    void refreshControllerScreen() override {}
+    void wakeClock() override { clock->wake(); }
+    double millisecondCounter() override { return juce::Time::getMillisecondCounterHiRes(); }
+    void sleepMilliseconds (int) override {}
+    std::string settingsFolder() override { return {}; }
+    std::string desktopFolder() override { return {}; }
+    LocalTime localTime() override { return {}; }
 
-    void hiResTimerCallback() override
-    {
-        const double now = hiResSeconds() - origin;
-        const double due = nextTickTime;
-        if (clockStep (now, origin))
-        {
-            tickTimes.push_back (now);
-            lateness.push_back (now - due);
-        }
-    }
-
-    const double origin = hiResSeconds();
-    std::vector<double> tickTimes;
+    SequencerClockThread* clock = nullptr;
     std::vector<double> lateness;
 };
-
-struct Figures
-{
-    double mean = 0, spread = 0, smallest = 0, largest = 0;
-};
-
-Figures describe (const std::vector<double>& values)
-{
-    Figures f;
-    if (values.empty())
-        return f;
-    for (double v : values)
-        f.mean += v;
-    f.mean /= static_cast<double> (values.size());
-    for (double v : values)
-        f.spread += (v - f.mean) * (v - f.mean);
-    f.spread = std::sqrt (f.spread / static_cast<double> (values.size()));
-    const auto [lo, hi] = std::minmax_element (values.begin(), values.end());
-    f.smallest = *lo;
-    f.largest = *hi;
-    return f;
-}
 } // namespace
 
 int main()
 {
-    constexpr double runSeconds = 10.0;
+    constexpr int phaseMs = 10000;
 
-    CountingHost countingHost;
-    setHost (&countingHost);
+    TimingHost timingHost;
+    timingHost.lateness.reserve (4000);
+    setHost (&timingHost);
     prepareBusySequence();
     bpm = 120;
     timeBase = 48;
-    togglePlay();
 
-    nextTickTime = 0.0;
-    ClockTimer timer;
-    timer.startTimer (1);
-    juce::Thread::sleep (static_cast<int> (runSeconds * 1000.0));
-    timer.stopTimer();
-    const auto& tickTimes = timer.tickTimes;
-    auto lateness = timer.lateness;
+    SequencerClockThread clock (hiResSeconds());
+    timingHost.clock = &clock;
+    clock.start();
+
+    const double idleStart = processorSeconds();
+    juce::Thread::sleep (phaseMs);
+    const double idleCpu = processorSeconds() - idleStart;
 
     togglePlay();
+    const double playStart = processorSeconds();
+    juce::Thread::sleep (phaseMs);
+    const double playCpu = processorSeconds() - playStart;
+    togglePlay();
+    clock.stop();
     setHost (nullptr);
 
-    std::vector<double> intervals;
-    for (std::size_t i = 1; i < tickTimes.size(); ++i)
-        intervals.push_back ((tickTimes[i] - tickTimes[i - 1]) * 1000.0);
-    for (auto& l : lateness)
-        l *= 1000.0;
-
-    const auto gap = describe (intervals);
-    const auto late = describe (lateness);
-    std::printf ("high-resolution timer thread, 1 ms period, %.0f s at 120 bpm, time base 48 (due every %.4f ms)\n",
-                 runSeconds, 60000.0 / (120.0 * 48.0));
-    std::printf ("ticks: %zu, %.2f per second\n", tickTimes.size(), static_cast<double> (tickTimes.size()) / runSeconds);
-    std::printf ("interval ms: mean %.4f, spread (std dev) %.4f, min %.4f, max %.4f\n",
-                 gap.mean, gap.spread, gap.smallest, gap.largest);
-    std::printf ("lateness against the schedule ms: mean %.4f, spread %.4f, min %.4f, max %.4f\n",
-                 late.mean, late.spread, late.smallest, late.largest);
+    auto& late = timingHost.lateness;
+    std::sort (late.begin(), late.end());
+    std::printf ("sequencer clock thread, busy sequence at 120 bpm, time base 48, %d s stopped then %d s playing\n",
+                 phaseMs / 1000, phaseMs / 1000);
+    std::printf ("processor time: stopped %.3f%% of a core, playing %.3f%% of a core\n",
+                 idleCpu * 100.0 / (phaseMs / 1000.0), playCpu * 100.0 / (phaseMs / 1000.0));
+    if (late.empty())
+        return 1;
+    std::printf ("clock messages: %zu (48 per second expected), lateness ms: p50 %.4f, p99 %.4f, max %.4f, min %.4f\n",
+                 late.size(), late[late.size() / 2], late[late.size() * 99 / 100], late.back(), late.front());
     return 0;
 }

@@ -3,6 +3,21 @@
 # definitions are re-exported so the app, its library and every test that
 # links velka_juce sees the same configuration without compiling JUCE again.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+# Debian's JUCE leaves out its bundled zlib, libpng and libjpeg. On Linux the
+# system's libraries serve; for Windows static MinGW builds of them are made
+# once in the build folder from Debian's source packages.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(VELKA_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps CACHE PATH "Static MinGW builds of libpng and libjpeg")
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/windows-deps ${VELKA_WINDOWS_DEPS}
+                  RESULT_VARIABLE depsResult)
+  if(NOT depsResult EQUAL 0)
+    message(FATAL_ERROR "scripts/windows-deps failed: ${depsResult}")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${VELKA_WINDOWS_DEPS}/prefix)
+  # zlib's import library would make the program need zlib1.dll.
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
@@ -31,12 +46,52 @@ target_compile_definitions(velka_juce PRIVATE
   JUCE_USE_FLAC=0
   JUCE_USE_OGGVORBIS=0
   JUCE_WEB_BROWSER=0
-  JUCE_USE_CURL=0
-  JUCE_JACK=1
-  JUCE_ALSA=1
-  JUCE_USE_XRANDR=1
-  JUCE_USE_XINERAMA=1)
+  JUCE_USE_CURL=0)
+
+# The audio device types and plug-in formats of each platform; with MinGW
+# also the jpeglib.h shim that JUCE's JPEG loader needs.
+if(WIN32)
+  target_include_directories(velka_juce BEFORE PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mingw-jpeg)
+  target_compile_definitions(velka_juce PRIVATE
+    JUCE_WASAPI=1
+    JUCE_DIRECTSOUND=1
+    JUCE_ASIO=0
+    JUCE_PLUGINHOST_VST3=1)
+else()
+  target_compile_definitions(velka_juce PRIVATE
+    JUCE_JACK=1
+    JUCE_JACK_CLIENT_NAME="Velka Audio"
+    JUCE_ALSA=1
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_USE_XRANDR=1
+    JUCE_USE_XINERAMA=1)
+endif()
 target_include_directories(velka_juce INTERFACE
   $<TARGET_PROPERTY:velka_juce,INCLUDE_DIRECTORIES>)
 target_compile_definitions(velka_juce INTERFACE
   $<TARGET_PROPERTY:velka_juce,COMPILE_DEFINITIONS>)
+
+# VST2 hosting through Debian's fst headers (GPL-3, like Velka). JUCE's VST2
+# host indexes the flexible arrays `speakers[]` and `events[]` as if they had
+# the fixed sizes 8 and 2 of the original headers; with flexible arrays it
+# writes past the structs it allocates. So a build-time copy of fst.h gets
+# those sizes, under the include path JUCE expects.
+find_path(FST_INCLUDE_DIR pluginterfaces/fst/fst.h)
+if(FST_INCLUDE_DIR)
+  set(velkaFstDir ${CMAKE_BINARY_DIR}/fst)
+  file(READ ${FST_INCLUDE_DIR}/pluginterfaces/fst/fst.h fstHeader)
+  string(REPLACE "t_fstEvent*events[];" "t_fstEvent*events[2];" fstHeader "${fstHeader}")
+  string(REPLACE "t_fstSpeakerProperties speakers[];" "t_fstSpeakerProperties speakers[8];" fstHeader "${fstHeader}")
+  if(NOT fstHeader MATCHES "events\\[2\\]" OR NOT fstHeader MATCHES "speakers\\[8\\]")
+    message(FATAL_ERROR "fst.h changed its event or speaker arrays; cannot size them for JUCE")
+  endif()
+  file(WRITE ${velkaFstDir}/pluginterfaces/vst2.x/fst.h "${fstHeader}")
+  foreach(header aeffect.h aeffectx.h)
+    file(WRITE ${velkaFstDir}/pluginterfaces/vst2.x/${header} "#pragma once\n#define FST2VST 1\n#include \"fst.h\"\n")
+  endforeach()
+  target_include_directories(velka_juce PRIVATE ${velkaFstDir})
+  target_compile_definitions(velka_juce PRIVATE JUCE_PLUGINHOST_VST=1)
+  message(STATUS "VST2 hosting: on, through fst headers in ${FST_INCLUDE_DIR}")
+else()
+  message(STATUS "VST2 hosting: off (no fst headers; install fst-dev to host VST2 plug-ins)")
+endif()

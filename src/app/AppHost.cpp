@@ -37,21 +37,62 @@ void AppHost::silenceInstrumentOut()
         dev->silenceInstrumentOut();
 }
 
-// Sound sources and scripts are reached through the objects that their own
-// issues add to the main component; until they land these keep their final
-// signatures and send nothing.
-void AppHost::sendToTestSound (const OutMessage&) {}
-bool AppHost::isPluginLoaded (int) { return false; }
-void AppHost::sendToPlugin (int, const OutMessage&) {}
-void AppHost::setPluginPendingVolume (int, std::uint32_t) {}
-void AppHost::setPluginPendingProgram (int, std::uint32_t) {}
-void AppHost::requestAllNotesOff (int) {}
-bool AppHost::isScriptEventRegistered (std::uint32_t) { return false; }
-void AppHost::raiseScriptEvent (std::uint32_t, int) {}
+void AppHost::sendToTestSound (const OutMessage& m)
+{
+    if (auto* audio = owner.getAudioOut())
+        audio->sendToTestSound (m);
+}
+
+bool AppHost::isPluginLoaded (int slot)
+{
+    auto* audio = owner.getAudioOut();
+    return audio != nullptr && audio->isPluginLoaded (slot);
+}
+
+void AppHost::sendToPlugin (int slot, const OutMessage& m)
+{
+    if (auto* audio = owner.getAudioOut())
+        audio->sendToPlugin (slot, m);
+}
+
+void AppHost::setPluginPendingVolume (int slot, std::uint32_t word)
+{
+    if (auto* audio = owner.getAudioOut())
+        audio->setPluginPendingVolume (slot, word);
+}
+
+void AppHost::setPluginPendingProgram (int slot, std::uint32_t word)
+{
+    if (auto* audio = owner.getAudioOut())
+        audio->setPluginPendingProgram (slot, word);
+}
+
+void AppHost::requestAllNotesOff (int source)
+{
+    if (auto* audio = owner.getAudioOut())
+        audio->requestAllNotesOff (source);
+}
+
+bool AppHost::isScriptEventRegistered (std::uint32_t code)
+{
+    auto* script = owner.getJavaScript();
+    return script != nullptr && script->isScriptEventRegistered (code);
+}
+
+void AppHost::raiseScriptEvent (std::uint32_t code, int value)
+{
+    if (auto* script = owner.getJavaScript())
+        script->raiseScriptEvent (code, value);
+}
 
 void AppHost::refreshControllerScreen()
 {
     owner.refreshControllerScreen();
+}
+
+void AppHost::wakeClock()
+{
+    owner.wakeClock();
 }
 
 double AppHost::millisecondCounter()

@@ -26,6 +26,7 @@ public:
     bool isScriptEventRegistered (std::uint32_t code) override;
     void raiseScriptEvent (std::uint32_t code, int value) override;
     void refreshControllerScreen() override;
+    void wakeClock() override;
 
     double millisecondCounter() override;
     void sleepMilliseconds (int milliseconds) override;

@@ -7,10 +7,12 @@
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
 #include "controller/PadInput.h"
+#include "display/ControllerScreen.h"
 #include "display/StatusText.h"
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
+#include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
 #include "settings/SettingsWindow.h"
@@ -19,8 +21,8 @@ namespace
 {
 const juce::Colour silver { 0xffc0c0c0 };
 const juce::Colour statusBackground { 0xff696969 };
-constexpr int uiPeriodMs = 10;
-constexpr int uiCallsPerPass = 10;
+// One user-interface pass every 100 ms, woken no more often than that.
+constexpr int uiPassPeriodMs = 100;
 
 std::atomic<MainComponent*> instance { nullptr };
 
@@ -48,6 +50,7 @@ MainComponent::MainComponent()
     settingsStore = std::make_unique<SettingsStore>();
 
     startTime = hiResSeconds();
+    clockThread = std::make_unique<SequencerClockThread> (startTime);
     instance.store (this, std::memory_order_release);
     logo = createLogoPath();
 
@@ -61,23 +64,28 @@ MainComponent::MainComponent()
     setWantsKeyboardFocus (true);
     setSize (width, height);
 
+    audioOut = std::make_unique<AudioOut> (settingsStore->takeSavedDeviceState());
+    audioOut->restorePlugins (settingsStore->pluginTexts);
+
     initialiseSequencer();
 
     buildColourCodes();
     buildKeyNames();
 
-    juce::HighResolutionTimer::startTimer (1);
-    juce::Timer::startTimer (uiPeriodMs);
+    clockThread->start();
+    juce::Timer::startTimer (uiPassPeriodMs);
     coreReady.store (1, std::memory_order_release);
+
+    createScriptHost();
+    raiseIfRegistered (E_STARTUP, 0);
 }
 
 MainComponent::~MainComponent()
 {
     sendClockStop();
 
-    juce::HighResolutionTimer::stopTimer();
+    clockThread->stop();
     juce::Timer::stopTimer();
-    cancelPendingUpdate();
 
     saveSequenceData();
 
@@ -88,7 +96,12 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
+    destroyScriptHost();
+    settingsStore->pluginTexts = audioOut->getSlotTexts();
+    if (const auto* deviceState = audioOut->getSavedDeviceState())
+        settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
     settingsStore.reset();
+    audioOut.reset();
     midiDev.reset();
 
     coreReady.store (0, std::memory_order_release);
@@ -143,9 +156,24 @@ void MainComponent::resized()
     applyLayout();
 }
 
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    return computerKeyPressed (key);
+}
+
+bool MainComponent::keyStateChanged (bool isKeyDown)
+{
+    return computerKeyStateChanged (isKeyDown);
+}
+
+void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    computerModifierKeysChanged (modifiers);
+}
+
 void MainComponent::focusLost (juce::Component::FocusChangeType)
 {
-    releaseAllPads();
+    computerKeyboardFocusLost();
 }
 
 void MainComponent::applyLayout()
@@ -176,18 +204,14 @@ void MainComponent::grabFocusOnceShowing (bool& done)
     grabKeyboardFocus();
 }
 
-void MainComponent::hiResTimerCallback()
+void MainComponent::wakeClock()
 {
-    clockStep (hiResSeconds() - startTime, startTime);
+    clockThread->wake();
 }
 
 void MainComponent::timerCallback()
 {
     grabFocusOnceShowing (focusGrabbedByPass);
-
-    if (++uiCallCount < uiCallsPerPass)
-        return;
-    uiCallCount = 0;
 
     refreshStatusFields();
     heldPadPass();
@@ -201,10 +225,15 @@ void MainComponent::timerCallback()
 
 void MainComponent::refreshStatusFields()
 {
+    // Only a text that changed is posted: an unchanged status line costs
+    // no repaint.
     juce::Component::SafePointer<MainComponent> safeThis (this);
-    auto post = [safeThis] (std::string text, juce::TextEditor& (MainComponent::*field)())
+    auto post = [safeThis] (const std::string& text, std::string& shown, juce::TextEditor& (MainComponent::*field)())
     {
-        juce::MessageManager::callAsync ([safeThis, text = std::move (text), field]
+        if (text == shown)
+            return;
+        shown = text;
+        juce::MessageManager::callAsync ([safeThis, text, field]
         {
             if (auto* self = safeThis.getComponent())
             {
@@ -215,20 +244,13 @@ void MainComponent::refreshStatusFields()
         });
     };
 
-    post (upperStatusText(), &MainComponent::getUpperStatusField);
-    post (lowerStatusText(), &MainComponent::getLowerStatusField);
+    post (upperStatusText(), shownUpperStatus, &MainComponent::getUpperStatusField);
+    post (lowerStatusText(), shownLowerStatus, &MainComponent::getLowerStatusField);
 }
 
 void MainComponent::refreshControllerScreen()
 {
-    triggerAsyncUpdate();
-}
-
-void MainComponent::handleAsyncUpdate()
-{
-    if (auto* window = controllerScreenWindow.getComponent())
-        if (auto* content = window->getContentComponent())
-            content->repaint();
+    requestControllerScreenRefresh();
 }
 
 void MainComponent::bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
@@ -272,4 +294,18 @@ void MainComponent::refreshPluginNames()
 void MainComponent::openSettingsWindow()
 {
     bringToFrontOrCreate (settingsWindow, createSettingsWindow);
+}
+
+void MainComponent::createScriptHost()
+{
+    const juce::File folder (settingsStore->getSettingsFolderPath());
+    javaScript = std::make_unique<JavaScript> ("Velka.js", folder);
+    javaScript->onClose = [this] { deleteWindow (scriptWindow); };
+    scriptHost.store (javaScript.get(), std::memory_order_release);
+}
+
+void MainComponent::destroyScriptHost()
+{
+    scriptHost.store (nullptr, std::memory_order_release);
+    javaScript.reset();
 }

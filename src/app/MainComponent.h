@@ -1,18 +1,19 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/SequencerClockThread.h"
+#include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
+#include "script/JavaScript.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The content of the main window. It owns every long-lived object, runs the
-// 1 ms sequencer clock on the high-resolution timer's thread and the 10 ms
-// user-interface pass on the message thread, and opens the secondary windows.
+// sequencer clock on its own thread and the 100 ms user-interface pass on
+// the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::HighResolutionTimer,
-                            private juce::Timer,
-                            private juce::AsyncUpdater
+                            private juce::Timer
 {
 public:
     MainComponent();
@@ -23,13 +24,25 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void focusLost (juce::Component::FocusChangeType cause) override;
 
-    // Redraws the on-screen controller when its window is open; any thread.
+    // Redraws the on-screen controller when its window is open; any thread,
+    // without waiting.
     void refreshControllerScreen();
+
+    // Playback has started: the clock thread, asleep while stopped, wakes.
+    void wakeClock();
 
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
+    // The audio output; null only outside its lifetime.
+    AudioOut* getAudioOut() { return audioOut.get(); }
+
+    // The script host; null only outside its lifetime. Any thread.
+    JavaScript* getJavaScript() const { return scriptHost.load (std::memory_order_acquire); }
 
     // The folder that holds the settings file.
     juce::String getSettingsFolderPath() const;
@@ -44,9 +57,7 @@ public:
     static constexpr int height = 205;
 
 private:
-    void hiResTimerCallback() override;
     void timerCallback() override;
-    void handleAsyncUpdate() override;
 
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);
@@ -57,6 +68,8 @@ private:
     void openControllerScreen();
     void openScriptWindow();
     void openSettingsWindow();
+    void createScriptHost();
+    void destroyScriptHost();
     static void bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
                                       juce::DocumentWindow* (*create)());
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
@@ -64,6 +77,10 @@ private:
     AppHost appHost { *this };
     std::unique_ptr<MidiDev> midiDev;
     std::unique_ptr<SettingsStore> settingsStore;
+    std::unique_ptr<AudioOut> audioOut;
+    std::unique_ptr<JavaScript> javaScript;
+    // The same host, published for the clock thread's script events.
+    std::atomic<JavaScript*> scriptHost { nullptr };
 
     juce::Component::SafePointer<juce::DocumentWindow> settingsWindow;
     juce::Component::SafePointer<juce::DocumentWindow> scriptWindow;
@@ -78,9 +95,10 @@ private:
     juce::TextButton exitButton { "EXIT" };
 
     double startTime = 0.0;
+    std::unique_ptr<SequencerClockThread> clockThread;
     juce::Path logo;
 
-    int uiCallCount = 0;
+    std::string shownUpperStatus, shownLowerStatus;
     bool focusGrabbedByPaint = false;
     bool focusGrabbedByPass = false;
 

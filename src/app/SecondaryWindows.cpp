@@ -1,7 +1,15 @@
 #include "app/SecondaryWindows.h"
 
-// The Controller Screen and the script window arrive with their own issues;
-// until then these keep their final names and signatures and create nothing.
-// The settings window is made in src/settings.
-juce::DocumentWindow* createControllerScreenWindow() { return nullptr; }
-juce::DocumentWindow* createScriptWindow() { return nullptr; }
+#include "app/MainComponent.h"
+#include "display/ControllerScreen.h"
+#include "script/JavaScriptWindow.h"
+
+// The settings window's creator lives with the window, in src/settings.
+juce::DocumentWindow* createControllerScreenWindow() { return new ControllerScreenWindow(); }
+
+juce::DocumentWindow* createScriptWindow()
+{
+    auto* main = MainComponent::getInstance();
+    auto* host = main != nullptr ? main->getJavaScript() : nullptr;
+    return host != nullptr ? new JavaScriptWindow (*host) : nullptr;
+}

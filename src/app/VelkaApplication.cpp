@@ -8,9 +8,13 @@ namespace
 // One instance runs per settings folder, so that two programs never write
 // the same settings and resume files, while a test with its own folder can
 // run beside a musician's program.
+// Where file names ignore case (Windows), paths that differ only in case
+// name the same folder and so the same lock.
 juce::String instanceLockName()
 {
-    const auto folder = AppPaths::settingsFolder().getFullPathName();
+    auto folder = AppPaths::settingsFolder().getFullPathName();
+    if (! juce::File::areFileNamesCaseSensitive())
+        folder = folder.toLowerCase();
     return "Velka_" + juce::String::toHexString (folder.hashCode64());
 }
 } // namespace

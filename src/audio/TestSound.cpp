@@ -1,3 +1,92 @@
 #include "audio/TestSound.h"
 
+#include <cmath>
+
 std::atomic<int> testSoundVolume { 20 };
+
+namespace
+{
+constexpr int midiBufferBytes = 4096;
+}
+
+bool SineWaveVoice::canPlaySound (juce::SynthesiserSound* sound)
+{
+    return dynamic_cast<SineWaveSound*> (sound) != nullptr;
+}
+
+void SineWaveVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int)
+{
+    phase = 0.0;
+    tailGain = 0.0;
+    amplitude = testSoundVolume.load (std::memory_order_relaxed) * static_cast<double> (velocity) * 0.01;
+    const double frequency = 440.0 * std::pow (2.0, (midiNoteNumber - 69) / 12.0);
+    phaseIncrement = frequency / getSampleRate() * juce::MathConstants<double>::twoPi;
+}
+
+void SineWaveVoice::stopNote (float, bool allowTailOff)
+{
+    if (! allowTailOff)
+    {
+        endVoice();
+        return;
+    }
+    if (tailGain == 0.0)
+        tailGain = 1.0;
+}
+
+void SineWaveVoice::endVoice()
+{
+    clearCurrentNote();
+    phaseIncrement = 0.0;
+}
+
+void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    if (phaseIncrement == 0.0)
+        return;
+
+    const int numChannels = buffer.getNumChannels();
+    const bool releasing = tailGain > 0.0;
+    for (int i = startSample; i < startSample + numSamples; ++i)
+    {
+        const double value = std::sin (phase) * amplitude * (releasing ? tailGain : 1.0);
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.addSample (channel, i, static_cast<float> (value));
+        phase += phaseIncrement;
+
+        if (releasing)
+        {
+            tailGain *= releaseFactor;
+            if (tailGain <= releaseEnd)
+            {
+                endVoice();
+                return;
+            }
+        }
+    }
+}
+
+SynthAudioSource::SynthAudioSource (TimedMidiQueue::Clock clock) : midiQueue (clock)
+{
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new SineWaveVoice());
+    synth.addSound (new SineWaveSound());
+    synth.setCurrentPlaybackSampleRate (initialSampleRate);
+    // Every message acts at its own sample, not at the start of a sub-block.
+    synth.setMinimumRenderingSubdivisionSize (1);
+    midiBlock.ensureSize (midiBufferBytes);
+}
+
+void SynthAudioSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    midiQueue.prepare (sampleRate, samplesPerBlockExpected);
+}
+
+void SynthAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+    midiBlock.clear();
+    midiQueue.takeBlock (midiBlock, info.startSample, info.numSamples);
+    synth.renderNextBlock (*info.buffer, midiBlock, info.startSample, info.numSamples);
+}

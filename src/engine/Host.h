@@ -60,6 +60,11 @@ public:
     virtual void raiseScriptEvent (std::uint32_t code, int value) = 0;
     virtual void refreshControllerScreen() = 0;
 
+    // Playback has started: a clock that sleeps while idle must wake. Called
+    // on the thread that started it; hosts that drive the clock step
+    // themselves have nothing to do.
+    virtual void wakeClock() {}
+
     // Time and files.
     virtual double millisecondCounter() = 0;
     virtual void sleepMilliseconds (int milliseconds) = 0;

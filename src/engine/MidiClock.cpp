@@ -41,7 +41,7 @@ bool sendSongPosition()
     if (unit == 0 || sum % unit != 0)
         return false;
 
-    long position = static_cast<long> (sum / unit) + stepOffset.load (std::memory_order_relaxed);
+    std::int64_t position = static_cast<std::int64_t> (sum / unit) + stepOffset.load (std::memory_order_relaxed);
     position = position < 0 ? 0 : (position > maxSongPosition ? maxSongPosition : position);
 
     if (! clockSilenced())

@@ -6,6 +6,7 @@
 #include "controller/PadInput.h"
 #include "controller/Scales.h"
 #include "controller/StepEntry.h"
+#include "engine/Host.h"
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/ScriptEvents.h"
@@ -355,6 +356,7 @@ void startPlayback()
     continuePending.store (1, relaxed);
     startPending.store (1, relaxed);
     playing.store (1, std::memory_order_release);
+    host().wakeClock();
     raiseIfRegistered (E_PLAYBACK, 1);
 }
 } // namespace

@@ -4,6 +4,9 @@
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 
+#include <algorithm>
+#include <cmath>
+
 double nextTickTime = firstTickTime;
 
 double tickPeriod()
@@ -24,4 +27,24 @@ bool clockStep (double now, double origin)
 
     nextTickTime += tickPeriod();
     return true;
+}
+
+bool clockIdle()
+{
+    return playing.load (std::memory_order_acquire) == 0 && wasPlaying == 0;
+}
+
+double nextClockWake (double previousCall)
+{
+    if (previousCall < 0.0)
+        return nextTickTime;
+    return std::max (nextTickTime, previousCall + minimumWakeInterval);
+}
+
+void skipIdleTicks (double now)
+{
+    if (now <= nextTickTime)
+        return;
+    const double period = tickPeriod();
+    nextTickTime += (std::floor ((now - nextTickTime) / period) + 1.0) * period;
 }

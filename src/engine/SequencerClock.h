@@ -9,6 +9,9 @@ extern double nextTickTime;
 
 constexpr double firstTickTime = 1.0;
 constexpr double earlyTolerance = 0.0005;
+// The shortest time between two wake-ups of the clock: a clock that runs
+// late, or a tick period shorter than this, gets one tick per wake-up.
+constexpr double minimumWakeInterval = 0.001;
 
 // now: seconds since the origin. origin: the origin on the host's
 // high-resolution clock, used to stamp the messages of the tick with the
@@ -17,3 +20,18 @@ bool clockStep (double now, double origin);
 
 // Seconds between two ticks at the current tempo and time base.
 double tickPeriod();
+
+// The clock thread's waiting, on the clock thread. A clock is idle when the
+// sequence is stopped and the last tick already saw it stopped: every tick
+// would do nothing until playback starts, so the thread need not wake.
+bool clockIdle();
+
+// When to call the clock step next, in seconds since the origin, given the
+// time of the previous call (negative for none): the next tick's due time,
+// but never sooner than the shortest wake interval after the previous call.
+double nextClockWake (double previousCall);
+
+// After an idle wait: moves the schedule past the ticks that fell due
+// before `now`, which would all have done nothing. The grid stays that of
+// the absolute schedule.
+void skipIdleTicks (double now);

@@ -16,6 +16,7 @@ std::filesystem::path followLinks (std::filesystem::path path);
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target only when every byte was written, so a failed or interrupted
 // write leaves the previous file whole. A path that is a symbolic link is
-// written through: the file it leads to is replaced and the link kept. The
-// folder must exist.
+// written through: the file it leads to is replaced and the link kept. Where
+// the system will not replace a file that is held open, its contents are
+// overwritten instead. The folder must exist.
 bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);

@@ -32,9 +32,12 @@ public:
 
     // The audio device set-up read from "Audio Out", handed over once.
     std::unique_ptr<juce::XmlElement> takeSavedDeviceState() { return std::move (savedDeviceState); }
+    // The set-up to be written back to "Audio Out" at the save.
+    void setSavedDeviceState (std::unique_ptr<juce::XmlElement> state) { savedDeviceState = std::move (state); }
 
     // The texts of each plug-in slot (file, format, index, base-64 state),
-    // kept from load to save until an audio output supplies them.
+    // kept from load to save; the audio output takes them at start-up and
+    // gives them back before the save.
     std::array<std::array<juce::String, numPluginTexts>, numPluginSlots> pluginTexts;
 
 private:

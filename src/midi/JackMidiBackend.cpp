@@ -9,11 +9,15 @@
 
 #include <semaphore.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <ctime>
+#include <limits>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -36,20 +40,84 @@ struct OutHeader
     std::uint32_t size;
 };
 
-struct OutputState
+// A port of ours and the device port it was connected to. `connected`
+// follows the connection callbacks at once and is checked against the graph
+// on every poll.
+struct PortLink
 {
     jack_port_t* port = nullptr;
+    std::string device;
+    std::atomic<bool> connected { true };
+};
+
+struct OutputState : PortLink
+{
     ByteRing ring { ringBytes };
 };
 
-struct InputState
+struct InputState : PortLink
 {
-    jack_port_t* port = nullptr;
     ByteRing ring { ringBytes };
     sem_t wake {};
 };
 
-void writeDueEvents (OutputState& out, jack_client_t* client, jack_nframes_t frames)
+// Maps JACK's microsecond time to frames for the due times of outgoing
+// messages. JACK's own mapping follows every late start of a cycle, which
+// on a busy machine moves the frame of a given time back and forth by up to
+// a millisecond; this one keeps one straight line through an anchor, eases
+// it towards JACK's at a slow rate (so clock drift is followed without a
+// jump) and moves the anchor only when the two part by more than half a
+// period. Evenly timed messages then land at evenly spaced frames.
+// Process thread only.
+class FrameClock
+{
+public:
+    void startCycle (jack_client_t* client)
+    {
+        jack_nframes_t frames = 0;
+        jack_time_t usecs = 0, nextUsecs = 0;
+        float periodUsecs = 0.0f;
+        if (jack_get_cycle_times (client, &frames, &usecs, &nextUsecs, &periodUsecs) != 0)
+        {
+            anchored = false;
+            return;
+        }
+        const double rate = jack_get_sample_rate (client);
+        framesPerMicrosecond = rate * 1.0e-6;
+        const double apart = frameAt (usecs) - static_cast<double> (frames);
+        const double limit = jack_get_buffer_size (client) * 0.5;
+        if (! anchored || std::abs (apart) > limit)
+        {
+            anchorUsecs = usecs;
+            anchorFrame = static_cast<double> (frames);
+            anchored = true;
+            return;
+        }
+        anchorFrame -= apart * easing;
+    }
+
+    // The frame a due time belongs to, relative to the cycle's first frame.
+    std::int64_t relativeFrame (jack_client_t* client, jack_time_t due, jack_nframes_t cycleStart) const
+    {
+        if (! anchored)
+            return static_cast<std::int32_t> (jack_time_to_frames (client, due) - cycleStart);
+        return std::llround (frameAt (due) - static_cast<double> (cycleStart));
+    }
+
+private:
+    double frameAt (jack_time_t usecs) const
+    {
+        return anchorFrame + static_cast<double> (static_cast<std::int64_t> (usecs - anchorUsecs)) * framesPerMicrosecond;
+    }
+
+    static constexpr double easing = 1.0 / 1024.0;
+    bool anchored = false;
+    jack_time_t anchorUsecs = 0;
+    double anchorFrame = 0.0;
+    double framesPerMicrosecond = 0.0;
+};
+
+void writeDueEvents (OutputState& out, const FrameClock& clock, jack_client_t* client, jack_nframes_t frames)
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
     jack_midi_clear_buffer (buffer);
@@ -59,9 +127,8 @@ void writeDueEvents (OutputState& out, jack_client_t* client, jack_nframes_t fra
     OutHeader header {};
     while (out.ring.peek (&header, sizeof header) && out.ring.readable() >= sizeof header + header.size)
     {
-        const auto dueFrame = jack_time_to_frames (client, header.due);
-        const auto relative = static_cast<std::int32_t> (dueFrame - cycleStart);
-        if (relative >= static_cast<std::int32_t> (frames))
+        const auto relative = clock.relativeFrame (client, header.due, cycleStart);
+        if (relative >= static_cast<std::int64_t> (frames))
             break; // belongs to a later cycle
         const auto offset = relative < 0 ? lastOffset
                                          : std::max (lastOffset, static_cast<jack_nframes_t> (relative));
@@ -102,7 +169,9 @@ struct JackMidiBackend::Session
 {
     explicit Session (jack_client_t* c) : client (c)
     {
+        measureClockOffset();
         jack_set_process_callback (client, process, this);
+        jack_set_port_connect_callback (client, portConnected, this);
         jack_on_shutdown (client, shutdown, this);
     }
 
@@ -117,9 +186,10 @@ struct JackMidiBackend::Session
     static int process (jack_nframes_t frames, void* arg)
     {
         auto& s = *static_cast<Session*> (arg);
+        s.frameClock.startCycle (s.client);
         for (auto& slot : s.outputs)
             if (auto* out = slot.load (std::memory_order_acquire))
-                writeDueEvents (*out, s.client, frames);
+                writeDueEvents (*out, s.frameClock, s.client, frames);
         for (auto& slot : s.inputs)
             if (auto* in = slot.load (std::memory_order_acquire))
                 readEvents (*in, frames);
@@ -130,6 +200,40 @@ struct JackMidiBackend::Session
     static void shutdown (void* arg)
     {
         static_cast<Session*> (arg)->alive.store (false);
+    }
+
+    // On JACK's notification thread: a connection of one of our ports came
+    // or went (a peer that closes loses its connections first).
+    static void portConnected (jack_port_id_t a, jack_port_id_t b, int connect, void* arg)
+    {
+        auto& s = *static_cast<Session*> (arg);
+        const auto* portA = jack_port_by_id (s.client, a);
+        const auto* portB = jack_port_by_id (s.client, b);
+        const std::lock_guard<std::mutex> lock (s.linksLock);
+        for (auto* link : s.links)
+            if (link->port == portA || link->port == portB)
+                link->connected.store (connect != 0, std::memory_order_release);
+    }
+
+    void watch (PortLink& link)
+    {
+        const std::lock_guard<std::mutex> lock (linksLock);
+        links.push_back (&link);
+    }
+
+    void unwatch (PortLink& link)
+    {
+        const std::lock_guard<std::mutex> lock (linksLock);
+        links.erase (std::remove (links.begin(), links.end(), &link), links.end());
+    }
+
+    // Asks the graph whether the link still reaches its device (and so
+    // corrects what the callbacks said); false once the server has gone.
+    bool reaches (PortLink& link)
+    {
+        const bool reached = alive.load() && jack_port_connected_to (link.port, link.device.c_str()) != 0;
+        link.connected.store (reached, std::memory_order_release);
+        return reached;
     }
 
     template <typename State>
@@ -166,7 +270,18 @@ struct JackMidiBackend::Session
     }
 
     // Registers a port of ours named after the label (made unique when the
-    // label is taken) and connects it with the device's port.
+    // label is taken), connects it with the device's port and watches the
+    // connection.
+    bool registerAndConnect (PortLink& link, const juce::String& label, const juce::String& device, bool output)
+    {
+        link.device = device.toStdString();
+        link.port = registerAndConnect (label, device, output);
+        if (link.port == nullptr)
+            return false;
+        watch (link);
+        return true;
+    }
+
     jack_port_t* registerAndConnect (const juce::String& label, const juce::String& device, bool output)
     {
         jack_port_t* port = nullptr;
@@ -190,17 +305,42 @@ struct JackMidiBackend::Session
         return port;
     }
 
-    void unregister (jack_port_t* port)
+    void unregister (PortLink& link)
     {
+        unwatch (link);
         if (alive.load())
-            jack_port_unregister (client, port);
+            jack_port_unregister (client, link.port);
+    }
+
+    // JACK's microseconds minus the high-resolution clock's, from the
+    // closest of a few paired readings. Measured again on every listing, so
+    // clocks that drift apart are followed.
+    void measureClockOffset()
+    {
+        double best = 0.0, closest = std::numeric_limits<double>::max();
+        for (int i = 0; i < 5; ++i)
+        {
+            const double before = hiResSeconds() * 1.0e6;
+            const auto jackNow = static_cast<double> (jack_get_time());
+            const double after = hiResSeconds() * 1.0e6;
+            if (after - before < closest)
+            {
+                closest = after - before;
+                best = jackNow - (before + after) * 0.5;
+            }
+        }
+        clockOffset.store (best, std::memory_order_relaxed);
     }
 
     jack_client_t* const client;
+    std::atomic<double> clockOffset { 0.0 };
     std::atomic<bool> alive { true };
     std::atomic<std::uint32_t> cycles { 0 };
+    FrameClock frameClock; // process thread only
     std::array<std::atomic<OutputState*>, maxPortsPerDirection> outputs {};
     std::array<std::atomic<InputState*>, maxPortsPerDirection> inputs {};
+    std::mutex linksLock; // never taken by the process callback
+    std::vector<PortLink*> links;
 };
 
 namespace
@@ -226,27 +366,33 @@ public:
 
         if (! session->detach (session->outputs, state.get()))
         {
+            session->unwatch (*state);
             static_cast<void> (state.release()); // a stalled cycle may still hold it
             return;
         }
-        session->unregister (state->port);
+        session->unregister (*state);
     }
 
-    void send (const juce::MidiMessage& message, double time) override
+    bool send (const juce::MidiMessage& message, double time) override
     {
-        if (! session->alive.load())
-            return;
+        if (! session->alive.load() || ! state->connected.load (std::memory_order_acquire))
+            return false;
         const double sampleRate = jack_get_sample_rate (session->client);
         const double period = sampleRate > 0 ? jack_get_buffer_size (session->client) / sampleRate : 0.0;
-        const double delay = time < 0 ? 0.0 : time - hiResSeconds();
-        const auto now = static_cast<double> (jack_get_time());
-        const double due = std::max (0.0, now + (delay + period + JackMidiBackend::safetyMarginSeconds) * 1.0e6);
+        const double latency = (period + JackMidiBackend::safetyMarginSeconds) * 1.0e6;
+        // A stamped time goes over by the clocks' offset, not by two
+        // readings that a preemption between them would set apart.
+        const double meant = time < 0 ? static_cast<double> (jack_get_time())
+                                      : time * 1.0e6 + session->clockOffset.load (std::memory_order_relaxed);
+        const double due = std::max (0.0, meant + latency);
 
         const OutHeader header { static_cast<jack_time_t> (std::llround (due)),
                                  static_cast<std::uint32_t> (message.getRawDataSize()) };
         const juce::SpinLock::ScopedLockType sl (writerLock);
-        state->ring.write (&header, sizeof header, message.getRawData(), header.size);
+        return state->ring.write (&header, sizeof header, message.getRawData(), header.size);
     }
+
+    bool reachesDevice() override { return session->reaches (*state); }
 
 private:
     std::shared_ptr<Session> session;
@@ -272,10 +418,11 @@ public:
         reader.join();
         if (! detached)
         {
+            session->unwatch (*state);
             static_cast<void> (state.release()); // a stalled cycle may still hold it
             return;
         }
-        session->unregister (state->port);
+        session->unregister (*state);
         sem_destroy (&state->wake);
     }
 
@@ -294,21 +441,17 @@ public:
         }
     }
 
+    bool reachesDevice() override { return session->reaches (*state); }
+
 private:
     void readLoop()
     {
         std::vector<std::uint8_t> bytes;
         while (! finished.load())
         {
-            timespec until {};
-            clock_gettime (CLOCK_REALTIME, &until);
-            until.tv_nsec += 100'000'000;
-            if (until.tv_nsec >= 1'000'000'000)
-            {
-                until.tv_sec += 1;
-                until.tv_nsec -= 1'000'000'000;
-            }
-            sem_timedwait (&state->wake, &until);
+            // Woken by the process callback when something came, and once
+            // more to finish.
+            sem_wait (&state->wake);
 
             std::uint32_t size = 0;
             while (state->ring.peek (&size, sizeof size) && state->ring.readable() >= sizeof size + size)
@@ -375,6 +518,7 @@ juce::Array<juce::MidiDeviceInfo> JackMidiBackend::getAvailableDevices (MidiDire
     juce::Array<juce::MidiDeviceInfo> devices;
     if (! connectToServer())
         return devices;
+    session->measureClockOffset();
 
     // Our inputs read other clients' outputs, and the other way round.
     const auto flags = direction == MidiDirection::input ? JackPortIsOutput : JackPortIsInput;
@@ -398,8 +542,7 @@ std::unique_ptr<MidiInputPort> JackMidiBackend::openInput (const juce::MidiDevic
     if (! connectToServer())
         return nullptr;
     auto state = std::make_unique<InputState>();
-    state->port = session->registerAndConnect (portLabel, device.identifier, false);
-    if (state->port == nullptr)
+    if (! session->registerAndConnect (*state, portLabel, device.identifier, false))
         return nullptr;
     return std::make_unique<JackInputPort> (session, std::move (state), device.name, sink);
 }
@@ -410,12 +553,11 @@ std::unique_ptr<MidiOutputPort> JackMidiBackend::openOutput (const juce::MidiDev
     if (! connectToServer())
         return nullptr;
     auto state = std::make_unique<OutputState>();
-    state->port = session->registerAndConnect (portLabel, device.identifier, true);
-    if (state->port == nullptr)
+    if (! session->registerAndConnect (*state, portLabel, device.identifier, true))
         return nullptr;
     if (! Session::attach (session->outputs, state.get()))
     {
-        session->unregister (state->port);
+        session->unregister (*state);
         return nullptr;
     }
     return std::make_unique<JackOutputPort> (session, std::move (state));

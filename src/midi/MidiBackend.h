@@ -21,6 +21,11 @@ public:
     virtual ~MidiInputPort() = default;
     virtual void start() = 0;
     virtual void stop() = 0;
+
+    // False once the port no longer hears the device it was opened for (the
+    // device or its server went away and came back under the same name):
+    // the owner then opens it anew.
+    virtual bool reachesDevice() = 0;
 };
 
 // An open output port; destroying it closes the port. `time` is the moment
@@ -31,7 +36,13 @@ class MidiOutputPort
 {
 public:
     virtual ~MidiOutputPort() = default;
-    virtual void send (const juce::MidiMessage& message, double time) = 0;
+
+    // False when the message cannot reach the device: the port is no
+    // longer connected to it.
+    virtual bool send (const juce::MidiMessage& message, double time) = 0;
+
+    // As for inputs: false once the port no longer reaches its device.
+    virtual bool reachesDevice() = 0;
 };
 
 // One way of reaching MIDI devices: lists them and opens them.

@@ -130,6 +130,8 @@ void MidiDev::pollDevices()
 {
     rescanDevices (MidiDirection::input);
     rescanDevices (MidiDirection::output);
+    for (int r = 0; r < numMidiPortRoles; ++r)
+        reopenIfUnreached (static_cast<MidiPortRole> (r));
     if (firstTick)
     {
         restoreSavedSelections();
@@ -168,6 +170,33 @@ void MidiDev::rescanDevices (MidiDirection direction)
     }
     for (auto role : rolesOf (direction))
         rebuildSelector (selector (role), list);
+}
+
+void MidiDev::reopenIfUnreached (MidiPortRole role)
+{
+    const juce::ScopedLock sl (selectorLock);
+    const auto direction = directionOf (role);
+    auto& sel = selector (role);
+    const int index = sel.portIndex.load();
+    auto* entry = entries (direction).getObjectPointer (index);
+    if (entry == nullptr)
+        return;
+    const bool reached = direction == MidiDirection::input ? entry->input == nullptr || entry->input->reachesDevice()
+                                                           : entry->output == nullptr || entry->output->reachesDevice();
+    if (reached)
+        return;
+
+    // The device went away and came back under the same name (or its
+    // server restarted) between two polls: it is a new device to us.
+    closePort (direction, index);
+    if (openPort (direction, index, role))
+    {
+        afterOpen (role);
+        return;
+    }
+    sel.portName.clear();
+    sel.portIndex = -1;
+    sel.comboBox.setSelectedId (0, juce::sendNotificationAsync);
 }
 
 void MidiDev::followDevice (MidiPortSelector& sel, const EntryList& list)
@@ -364,8 +393,7 @@ bool MidiDev::sendToPort (int index, const juce::MidiMessage& message, double ti
     auto* entry = outputEntries.getObjectPointer (index);
     if (entry == nullptr || entry->output == nullptr)
         return false;
-    entry->output->send (message, time);
-    return true;
+    return entry->output->send (message, time);
 }
 
 void MidiDev::sendToController (const juce::MidiMessage& message, double time)

@@ -51,7 +51,8 @@ public:
     ~MidiDev() override;
 
     // Sends to the output at `index` of the output entries; false when
-    // there is no such entry or its output is not open. Any thread.
+    // there is no such entry, its output is not open or no longer reaches
+    // its device. Any thread.
     bool sendToPort (int index, const juce::MidiMessage& message, double time = sendNow);
     void sendToController (const juce::MidiMessage& message, double time = sendNow);
     bool sendToInstrument (const juce::MidiMessage& message, double time = sendNow);
@@ -62,8 +63,9 @@ public:
     int getPortIndex (MidiPortRole role) const { return selector (role).portIndex.load(); }
     juce::ComboBox& getComboBox (MidiPortRole role) { return selector (role).comboBox; }
 
-    // The timer's work: list both directions, and restore the saved
-    // choices on the first call.
+    // The timer's work: list both directions, open again a chosen device
+    // that its port no longer reaches, and restore the saved choices on the
+    // first call.
     void pollDevices();
 
     void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) override;
@@ -90,6 +92,7 @@ private:
     void rescanDevices (MidiDirection direction);
     void dropVanishedDevices (MidiDirection direction, const juce::Array<juce::MidiDeviceInfo>& devices);
     void followDevice (MidiPortSelector& sel, const EntryList& list);
+    void reopenIfUnreached (MidiPortRole role);
     void rebuildSelector (MidiPortSelector& sel, const EntryList& list);
     void onSelectorChange (MidiPortRole role, MidiDirection direction);
     void afterOpen (MidiPortRole role);

@@ -22,6 +22,7 @@ public:
     bool isOpen() const { return input != nullptr; }
     void start() override { input->start(); }
     void stop() override { input->stop(); }
+    bool reachesDevice() override { return true; }
 
 private:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
@@ -39,7 +40,13 @@ class SystemOutputPort final : public MidiOutputPort
 public:
     explicit SystemOutputPort (std::unique_ptr<juce::MidiOutput> o) : output (std::move (o)) {}
 
-    void send (const juce::MidiMessage& message, double) override { output->sendMessageNow (message); }
+    bool send (const juce::MidiMessage& message, double) override
+    {
+        output->sendMessageNow (message);
+        return true;
+    }
+
+    bool reachesDevice() override { return true; }
 
 private:
     std::unique_ptr<juce::MidiOutput> output;

@@ -29,6 +29,8 @@ public:
         devices->startedInputs.erase (name);
     }
 
+    bool reachesDevice() override { return true; }
+
 private:
     std::shared_ptr<FakeMidiDevices> devices;
     juce::String name;
@@ -42,13 +44,16 @@ public:
 
     ~FakeOutputPort() override { devices->record ("close out " + text (name)); }
 
-    void send (const juce::MidiMessage& message, double time) override
+    bool send (const juce::MidiMessage& message, double time) override
     {
         devices->record ("send " + text (name));
         const std::lock_guard<std::mutex> lock (devices->mutex);
         const auto* data = message.getRawData();
         devices->sent.push_back ({ name, { data, data + message.getRawDataSize() }, time });
+        return true;
     }
+
+    bool reachesDevice() override { return true; }
 
 private:
     std::shared_ptr<FakeMidiDevices> devices;

@@ -279,6 +279,60 @@ TEST_F (JackMidiTest, AServerThatComesAndGoesIsNoticedOnThePoll)
     dev.reset();
     unsetenv ("JACK_DEFAULT_SERVER");
 }
+
+// A peer that goes and comes back under the same name between two polls
+// (the peer itself, or the whole server) leaves our port without its
+// connection: sends must say so, and the next poll connects a new port.
+class JackPeerComesBackTest : public JackMidiTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (JackPeerComesBackTest, TheInstrumentOutputReachesTheNewPeerAfterThePoll)
+{
+    const bool serverRestarts = GetParam();
+    ASSERT_TRUE (server.start());
+    auto dump = std::make_unique<MidiDumpPeer> ("/tmp/velka-midi-dump-" + server.name() + "-a.txt");
+    ASSERT_TRUE (dump->waitUntilConnectable());
+    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
+    testHost.dev = dev.get();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
+    EXPECT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (1))));
+    EXPECT_TRUE (pumpUntil ([&] { return dump->received() == std::vector<Bytes> { { 0x90, 60, 1 } }; }, 5s));
+
+    dump.reset();
+    if (serverRestarts)
+    {
+        server.stop();
+        ASSERT_TRUE (server.start());
+    }
+    dump = std::make_unique<MidiDumpPeer> ("/tmp/velka-midi-dump-" + server.name() + "-b.txt");
+    ASSERT_TRUE (dump->waitUntilConnectable());
+
+    // No poll yet (no message is dispatched): the device list still looks
+    // the same, but a send reaches no one and says so.
+    const auto probe = juce::MidiMessage::noteOn (1, 61, static_cast<juce::uint8> (1));
+    bool refused = false;
+    for (int attempt = 0; attempt < 200 && ! refused; ++attempt)
+    {
+        refused = ! dev->sendToInstrument (probe);
+        std::this_thread::sleep_for (5ms);
+    }
+    EXPECT_TRUE (refused);
+
+    const Bytes note { 0x90, 62, 1 };
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        dev->pollDevices();
+        dev->sendToInstrument (juce::MidiMessage (note.data(), static_cast<int> (note.size())));
+        const auto received = dump->received();
+        return std::find (received.begin(), received.end(), note) != received.end();
+    }, 5s));
+    EXPECT_EQ (dev->getPortName (MidiPortRole::InstrumentOut), "midi-monitor:input");
+    dev.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (PeerOrServer, JackPeerComesBackTest, ::testing::Values (false, true),
+                          [] (const auto& info) { return info.param ? "ServerRestarts" : "PeerRestarts"; });
 } // namespace
 
 #endif

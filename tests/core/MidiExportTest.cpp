@@ -53,6 +53,14 @@ protected:
         steps[0][step].GateTime = gate;
     }
 
+    // The midicsv tool is a Linux program: the Windows build of these tests,
+    // run under wine, checks the bytes but cannot start the reader.
+#ifdef _WIN32
+    static constexpr bool readerAvailable = false;
+#else
+    static constexpr bool readerAvailable = true;
+#endif
+
     // The file as the midicsv tool reads it back, one event per line.
     Lines readBack() const
     {
@@ -170,12 +178,15 @@ TEST_F (MidiExportTest, ExportedBytesAndWhatAReaderSees)
         ASSERT_TRUE (exportMidiFile());
         if (! c.bytes.empty())
             EXPECT_EQ (folder.read (exportName), c.bytes);
-        EXPECT_EQ (readBack(), c.events);
+        if (readerAvailable)
+            EXPECT_EQ (readBack(), c.events);
     }
 }
 
 TEST_F (MidiExportTest, WrappingLoopExportsItsStepsInPlayOrder)
 {
+    if (! readerAvailable)
+        GTEST_SKIP() << "midicsv cannot run here";
     for (std::uint8_t s = 0; s < 32; ++s)
         setOn (s, { static_cast<std::uint8_t> (40 + s) }, 1);
     trackProps[0].LoopStart = 28;
@@ -201,6 +212,8 @@ TEST_F (MidiExportTest, WrappingLoopExportsItsStepsInPlayOrder)
 
 TEST_F (MidiExportTest, TheCurrentTracksChannelIsUsed)
 {
+    if (! readerAvailable)
+        GTEST_SKIP() << "midicsv cannot run here";
     actvTrk = 3;
     setChannel (3, 9);
     setVolume (3, 90);

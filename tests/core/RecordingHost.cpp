@@ -60,6 +60,7 @@ void RecordingHost::clear()
 {
     sent.clear();
     silenceCount = 0;
+    clockWakes = 0;
     allNotesOffRequests.clear();
     scriptEvents.clear();
     screenRefreshes = 0;

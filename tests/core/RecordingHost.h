@@ -38,6 +38,7 @@ public:
     bool isScriptEventRegistered (std::uint32_t code) override;
     void raiseScriptEvent (std::uint32_t code, int value) override;
     void refreshControllerScreen() override;
+    void wakeClock() override { ++clockWakes; }
     double millisecondCounter() override;
     void sleepMilliseconds (int milliseconds) override;
     std::string settingsFolder() override;
@@ -57,6 +58,7 @@ public:
     // What was recorded.
     std::vector<Sent> sent;
     int silenceCount = 0;
+    int clockWakes = 0;
     std::vector<int> allNotesOffRequests;
     std::uint32_t pendingVolume[4] {};
     std::uint32_t pendingProgram[4] {};

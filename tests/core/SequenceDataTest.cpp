@@ -26,6 +26,9 @@ protected:
         actvTrk = 0;
         for (auto& r : routing)
             r = destinationTestSound;
+        // What earlier tests of the process sent is forgotten, as at start-up.
+        std::fill (std::begin (sentVolume), std::end (sentVolume), 0);
+        std::fill (std::begin (sentProgram), std::end (sentProgram), 0);
         clearSequenceData();
         recorder.clear();
     }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace
@@ -49,6 +50,18 @@ protected:
     {
         EXPECT_TRUE (saveSequenceData());
         return folder.read (sequenceFileName);
+    }
+
+    // MinGW's C++ library, as used for Windows, neither makes nor sees
+    // symbolic links.
+    bool canMakeLinks() const
+    {
+        const auto probe = folder.path / "link-probe";
+        std::error_code error;
+        std::filesystem::create_symlink (sequenceFileName, probe, error);
+        std::error_code ignored;
+        std::filesystem::remove (probe, ignored);
+        return ! error;
     }
 
     TempFolder folder;
@@ -128,8 +141,47 @@ TEST_F (SequenceFileTest, FailedSaveKeepsThePreviousFile)
     EXPECT_EQ (folder.read (sequenceFileName), previous);
 }
 
+// Windows will not rename over a file that another program holds open; the
+// save must still get through.
+TEST_F (SequenceFileTest, SaveSucceedsWhileAnotherReaderHoldsTheFileOpen)
+{
+    const auto cleared = savedBytes();
+    std::ifstream reader (folder.path / sequenceFileName, std::ios::binary);
+    ASSERT_TRUE (reader.is_open());
+
+    editTrack3();
+    EXPECT_TRUE (saveSequenceData());
+    reader.close();
+
+    const auto saved = folder.read (sequenceFileName);
+    EXPECT_NE (saved, cleared);
+    EXPECT_EQ (saved.size(), sequenceFileSize);
+    EXPECT_EQ (folder.names(), std::vector<std::string> { sequenceFileName });
+}
+
+// The host hands the folder over as UTF-8; on Windows a narrow-character
+// path would reach another folder or none.
+TEST_F (SequenceFileTest, FolderWithNonAsciiNameRoundTrips)
+{
+    const auto named = folder.path / std::filesystem::path (u8"S\u00e9quences \u266a \u00c4rger");
+    std::filesystem::create_directory (named);
+    const auto utf8 = named.u8string();
+    host.folder.assign (utf8.begin(), utf8.end());
+
+    editTrack3();
+    ASSERT_TRUE (saveSequenceData());
+    EXPECT_EQ (std::filesystem::file_size (named / sequenceFileName), sequenceFileSize);
+
+    clearSequenceData();
+    ASSERT_TRUE (loadSequenceData());
+    EXPECT_EQ (trackChannel[2], 9);
+    EXPECT_EQ (steps[2][41].Note[3], 67);
+}
+
 TEST_F (SequenceFileTest, SaveWritesThroughALinkAndKeepsIt)
 {
+    if (! canMakeLinks())
+        GTEST_SKIP() << "no symbolic links here";
     // Velka.dat as a link into another folder ("synced"), directly or over a
     // second link, and a link whose file does not exist yet.
     struct Case
@@ -178,6 +230,8 @@ TEST_F (SequenceFileTest, SaveWritesThroughALinkAndKeepsIt)
 
 TEST_F (SequenceFileTest, LinkedFileThatCannotBeWrittenStaysAsItWas)
 {
+    if (! canMakeLinks())
+        GTEST_SKIP() << "no symbolic links here";
     struct Case
     {
         const char* name;

@@ -29,7 +29,12 @@ public:
     TempFolder (const TempFolder&) = delete;
     TempFolder& operator= (const TempFolder&) = delete;
 
-    std::string text() const { return path.string(); }
+    // The folder as UTF-8, the way the host hands folders over.
+    std::string text() const
+    {
+        const auto utf8 = path.u8string();
+        return { utf8.begin(), utf8.end() };
+    }
 
     std::vector<std::uint8_t> read (const std::string& name) const
     {

@@ -27,7 +27,10 @@ e2e_start_xvfb() {
 e2e_cleanup() {
   local pid
   for pid in ${E2E_PEER_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
-  [ -n "${E2E_APP_PID:-}" ] && kill -9 "$E2E_APP_PID" 2>/dev/null || true
+  if [ -n "${E2E_APP_PID:-}" ]; then
+    kill -9 "$E2E_APP_PID" 2>/dev/null || true
+    wait "$E2E_APP_PID" 2>/dev/null || true
+  fi
   [ -n "${E2E_JACK_PID:-}" ] && e2e_stop_jack
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
@@ -39,6 +42,9 @@ e2e_cleanup() {
 # registry keeps every later server from starting.
 e2e_stop_jack() {
   local i
+  # A client killed just before cannot have been let go by the server yet:
+  # stopping the server then leaves its entry behind too.
+  sleep 1
   kill "$E2E_JACK_PID" 2>/dev/null || return 0
   for i in $(seq 1 50); do
     kill -0 "$E2E_JACK_PID" 2>/dev/null || return 0

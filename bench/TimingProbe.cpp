@@ -1,0 +1,88 @@
+// The recording side of scripts/timing-figures: an independent JACK client
+// with three MIDI inputs, "clock" and "notes" for the program under test and
+// "peer" for Debian's jack_midi_clock, which it starts at the same tempo on
+// the same server. It records until its standard input closes, then prints
+// one row per stream: received and lost events, the share of intervals
+// exact to one frame, and the interval error (p50, p99, max) against the
+// intended grid, over the span of the program's clock.
+//
+// usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES
+
+#include "ArrivalRecorder.h"
+#include "IntervalFigures.h"
+#include "PeerClock.h"
+
+#include "ChildProcess.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace
+{
+enum Port : std::size_t { clockPort, notesPort, peerPort };
+
+bool isNoteOnOfChannelOne (const ArrivalRecorder::Arrival& a)
+{
+    return a.bytes[0] == 0x90 && a.bytes[2] != 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf (stderr, "usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES\n");
+        return 2;
+    }
+    const int tempo = std::atoi (argv[1]);
+    const double noteFrames = std::atof (argv[2]);
+
+    ArrivalRecorder recorder ("timing-probe", { "clock", "notes", "peer" }, 1 << 18);
+    if (! recorder.isOpen())
+    {
+        std::fprintf (stderr, "could not open the recording client\n");
+        return 1;
+    }
+    const double sampleRate = jack_get_sample_rate (recorder.jackClient());
+    const pid_t peerPid = startJackMidiClock (recorder, peerPort, tempo);
+    if (peerPid < 0)
+    {
+        std::fprintf (stderr, "jack_midi_clock did not send\n");
+        return 1;
+    }
+    std::printf ("ready\n");
+    std::fflush (stdout);
+
+    for (std::string line; std::getline (std::cin, line);)
+    {
+    }
+    // Taken before jack_midi_clock leaves: a client leaving the graph can
+    // cost the other clients' messages of that cycle.
+    const auto ourClocks = recorder.arrivals (clockPort);
+    const auto ourNotes = recorder.arrivals (notesPort);
+    const auto peerClocks = recorder.arrivals (peerPort);
+    stopChildProcess (peerPid);
+
+    std::size_t first = 0;
+    while (first < ourClocks.size() && ! isMidiClock (ourClocks[first]))
+        ++first;
+    if (first == ourClocks.size())
+    {
+        std::fprintf (stderr, "no clock arrived from the program\n");
+        return 1;
+    }
+    const auto from = ourClocks[first].frame;
+    const auto to = ourClocks.back().frame;
+    const double clockFrames = sampleRate * 60.0 / (tempo * 24.0);
+
+    std::printf ("over %.1f s of the program's clock, %.0f Hz:\n", static_cast<double> (to - from) / sampleRate, sampleRate);
+    printIntervalTableHeader();
+    printIntervalRow ("Velka MIDI clock", measureIntervals (framesWhere (ourClocks, isMidiClock, from, to), clockFrames, sampleRate));
+    printIntervalRow ("Velka note-ons, \"1/16\" track",
+                      measureIntervals (framesWhere (ourNotes, isNoteOnOfChannelOne, from, to), noteFrames, sampleRate));
+    printIntervalRow ("jack_midi_clock, same server",
+                      measureIntervals (framesWhere (peerClocks, isMidiClock, from, to), clockFrames, sampleRate));
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <mutex>
+
+// Runs the sequencer clock step on a thread of its own. The thread sleeps
+// until the next tick is due (never waking sooner than a millisecond after
+// its previous wake-up) and, while the sequence is stopped, until playback
+// starts. It asks for real-time scheduling where the system allows it, so a
+// busy machine does not delay the ticks; without it, it says so once in the
+// log and runs as an ordinary high-priority thread.
+class SequencerClockThread final : private juce::Thread
+{
+public:
+    // origin: the high-resolution time (seconds) the clock counts from.
+    explicit SequencerClockThread (double origin);
+    ~SequencerClockThread() override;
+
+    void start();
+    void stop();
+
+    // Playback has started; any thread.
+    void wake();
+
+private:
+    void run() override;
+    static void requestRealtimeScheduling();
+
+    // Both false when the thread must end.
+    bool sleepUntilWoken();
+    bool sleepUntil (double seconds); // on the clock, since the origin
+    double now() const;
+
+    const double origin;
+    std::mutex mutex;
+    std::condition_variable wakeEvent;
+    bool stopping = false;
+    bool woken = false;
+};

@@ -1,0 +1,38 @@
+#include "audio/AudioDeviceChoice.h"
+
+namespace
+{
+const juce::String jackTypeName { "JACK" };
+// The JACK client whose input ports are the sound card's playback ports.
+const juce::String systemClient { "system" };
+} // namespace
+
+bool openRunningJackServer (juce::AudioDeviceManager& manager)
+{
+    for (auto* type : manager.getAvailableDeviceTypes())
+    {
+        if (type->getTypeName() != jackTypeName)
+            continue;
+
+        // Without a scan the type lists nothing; without a server the scan
+        // finds nothing.
+        type->scanForDevices();
+        const auto outputs = type->getDeviceNames (false);
+        if (outputs.isEmpty())
+            return false;
+
+        manager.setCurrentAudioDeviceType (jackTypeName, true);
+        auto setup = manager.getAudioDeviceSetup();
+        setup.outputDeviceName = outputs.contains (systemClient) ? systemClient : outputs[0];
+        setup.inputDeviceName = {};
+        setup.useDefaultInputChannels = false;
+        setup.inputChannels.clear();
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels.clear();
+        setup.outputChannels.setRange (0, 2, true);
+        manager.setAudioDeviceSetup (setup, false);
+        // The error text stays empty when the server vanished meanwhile.
+        return manager.getCurrentAudioDevice() != nullptr;
+    }
+    return false;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+// The tag of a saved audio device set-up.
+inline const juce::String deviceSetupTag { "DEVICESETUP" };
+
+// When a JACK server (or PipeWire's JACK) runs, opens it with no inputs and
+// two outputs connected to its system playback ports; false when no JACK
+// device opened.
+bool openRunningJackServer (juce::AudioDeviceManager& manager);

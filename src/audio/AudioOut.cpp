@@ -1,0 +1,145 @@
+#include "audio/AudioOut.h"
+
+#include "audio/AudioDeviceChoice.h"
+
+namespace
+{
+constexpr int numOutputChannels = 2;
+constexpr int selectorWidth = 500;
+constexpr int selectorHeight = 450;
+constexpr int maxSelectableOutputs = 256;
+} // namespace
+
+AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueue::Clock clock)
+    : savedDeviceState (std::move (deviceState)),
+      pluginSlots { PluginHost (clock), PluginHost (clock), PluginHost (clock), PluginHost (clock) },
+      testSound (clock)
+{
+    mixer.addInputSource (&testSound, false);
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        auto& host = pluginSlots[static_cast<std::size_t> (slot)];
+        mixer.addInputSource (&host, false);
+        host.setDeviceManager (&deviceManager);
+        host.setSlotIndex (slot);
+        host.onNameChanged = [this] { sendChangeMessage(); };
+    }
+
+    const bool haveSetup = savedDeviceState != nullptr && savedDeviceState->hasTagName (deviceSetupTag);
+    setAudioChannels (0, numOutputChannels, haveSetup ? savedDeviceState.get() : nullptr);
+    if (! haveSetup)
+        openRunningJackServer (deviceManager);
+}
+
+AudioOut::~AudioOut()
+{
+    delete deviceSelector.getComponent();
+    shutdownAudio();
+    mixer.removeAllInputs();
+}
+
+void AudioOut::restorePlugins (const SlotTexts& texts)
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const auto& t = texts[static_cast<std::size_t> (slot)];
+        auto& host = pluginSlots[static_cast<std::size_t> (slot)];
+        host.restoreSlot (t[0], t[1], t[2], t[3]);
+        host.setSlotIndex (slot);
+    }
+}
+
+AudioOut::SlotTexts AudioOut::getSlotTexts() const
+{
+    SlotTexts texts;
+    for (int slot = 0; slot < numSlots; ++slot)
+        for (int kind = 0; kind < numSlotTexts; ++kind)
+            texts[static_cast<std::size_t> (slot)][static_cast<std::size_t> (kind)] = getSlotInfo (slot, kind);
+    return texts;
+}
+
+void AudioOut::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    mixer.prepareToPlay (samplesPerBlockExpected, sampleRate);
+}
+
+void AudioOut::releaseResources()
+{
+    mixer.releaseResources();
+}
+
+void AudioOut::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    mixer.getNextAudioBlock (info);
+}
+
+void AudioOut::sendToTestSound (const OutMessage& message)
+{
+    testSound.addMessage (message);
+}
+
+void AudioOut::sendToPlugin (int slot, const OutMessage& message)
+{
+    if (isSlot (slot))
+        pluginSlots[static_cast<std::size_t> (slot)].addMessage (message);
+}
+
+bool AudioOut::isPluginLoaded (int slot) const
+{
+    return isSlot (slot) && pluginSlots[static_cast<std::size_t> (slot)].isLoaded();
+}
+
+void AudioOut::setPluginPendingVolume (int slot, std::uint32_t word)
+{
+    if (isSlot (slot))
+        pluginSlots[static_cast<std::size_t> (slot)].setPendingVolume (word);
+}
+
+void AudioOut::setPluginPendingProgram (int slot, std::uint32_t word)
+{
+    if (isSlot (slot))
+        pluginSlots[static_cast<std::size_t> (slot)].setPendingProgram (word);
+}
+
+void AudioOut::requestAllNotesOff (int slot)
+{
+    if (isSlot (slot))
+        pluginSlots[static_cast<std::size_t> (slot)].requestAllNotesOff();
+    else if (slot > numSlots - 1)
+        testSound.requestAllNotesOff();
+}
+
+juce::String AudioOut::getSlotInfo (int slot, int kind) const
+{
+    return isSlot (slot) ? pluginSlots[static_cast<std::size_t> (slot)].getSlotInfo (kind) : juce::String();
+}
+
+PluginHost* AudioOut::getSlot (int slot)
+{
+    return isSlot (slot) ? &pluginSlots[static_cast<std::size_t> (slot)] : nullptr;
+}
+
+void AudioOut::showDeviceSelector()
+{
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (
+        deviceManager, 0, 0, 0, maxSelectableOutputs, false, false, true, false);
+    selector->setSize (selectorWidth, selectorHeight);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "VELKA Audio Device Selector";
+    options.dialogBackgroundColour = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    options.content.setOwned (selector.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+
+    auto* dialog = options.create();
+    deviceSelector = dialog;
+    juce::Component::SafePointer<AudioOut> safeThis (this);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis] (int)
+    {
+        if (auto* self = safeThis.getComponent())
+            self->savedDeviceState = self->deviceManager.createStateXml();
+    }), true);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "audio/PluginHost.h"
+#include "audio/TestSound.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <array>
+#include <memory>
+
+// The audio device and everything that sounds inside the application: the
+// test sound and the four plug-in slots, mixed into the device's two
+// outputs. Never shown; the device dialog is centred around it. Tells its
+// change listeners when a slot's plug-in name changes.
+class AudioOut final : public juce::AudioAppComponent,
+                       public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int numSlots = 4;
+    static constexpr int numSlotTexts = 4; // file, format, index, state
+    using SlotTexts = std::array<std::array<juce::String, numSlotTexts>, numSlots>;
+
+    // Opens the device saved as `deviceState` (a "DEVICESETUP" element), else
+    // a running JACK server's playback ports, else the platform's default.
+    // The clock times the messages of every source (tests pass their own).
+    explicit AudioOut (std::unique_ptr<juce::XmlElement> deviceState,
+                       TimedMidiQueue::Clock clock = TimedMidiQueue::hiResSeconds);
+    ~AudioOut() override;
+
+    void restorePlugins (const SlotTexts& texts);
+    // The texts of every slot as the settings file keeps them.
+    SlotTexts getSlotTexts() const;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    // Any thread; never allocates, locks or waits.
+    void sendToTestSound (const OutMessage& message);
+    void sendToPlugin (int slot, const OutMessage& message);
+    bool isPluginLoaded (int slot) const;
+    void setPluginPendingVolume (int slot, std::uint32_t word);
+    void setPluginPendingProgram (int slot, std::uint32_t word);
+    // Slots 0 to 3 are the plug-in slots, any higher index the test sound.
+    void requestAllNotesOff (int slot);
+
+    juce::String getSlotInfo (int slot, int kind) const;
+    PluginHost* getSlot (int slot);
+    SynthAudioSource& getTestSound() { return testSound; }
+
+    // "VELKA Audio Device Selector"; closing it keeps the chosen set-up.
+    void showDeviceSelector();
+    // The set-up to be written to the settings (null: none chosen).
+    const juce::XmlElement* getSavedDeviceState() const { return savedDeviceState.get(); }
+
+    static bool isSlot (int slot) { return slot >= 0 && slot < numSlots; }
+
+private:
+    std::unique_ptr<juce::XmlElement> savedDeviceState;
+    std::array<PluginHost, numSlots> pluginSlots;
+    SynthAudioSource testSound;
+    juce::MixerAudioSource mixer;
+    juce::Component::SafePointer<juce::DialogWindow> deviceSelector;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioOut)
+};

@@ -1,0 +1,408 @@
+#include "audio/PluginHost.h"
+
+#include "audio/PluginFormatSetting.h"
+
+namespace
+{
+const juce::String alertTitle { "Plug-in Loading..." };
+const juce::String noPluginMessage { "No plug-ins are found in this file.\n\n(A plug-in must be 64-bit.)" };
+const juce::String cannotLoadMessage { "Cannot load a plugin: " };
+const juce::String severalTypesMessage { " plug-ins are found in this file.\nSelect one of them." };
+const juce::String vst2Name { "VST2" };
+const juce::String vst3Name { "VST3" };
+
+// Our format names (stored in the settings) and the framework's.
+struct FormatName
+{
+    const char* ours;
+    const char* framework;
+};
+constexpr FormatName formatNames[] { { "VST2", "VST" }, { "VST3", "VST3" } };
+
+#if JUCE_WINDOWS
+constexpr const char* vst2Pattern = "*.dll";
+#elif JUCE_MAC
+constexpr const char* vst2Pattern = "*.vst";
+#else
+constexpr const char* vst2Pattern = "*.so";
+#endif
+constexpr const char* vst3Pattern = "*.vst3";
+constexpr const char* bundleExtension = ".vst3";
+
+constexpr int volumeController = 7;
+constexpr int midiBufferBytes = 4096;
+
+// A pending word: 1000h + channel * 100h + value.
+int wordChannel (std::uint32_t word) { return static_cast<int> ((word >> 8) & 0x0F) + 1; }
+int wordValue (std::uint32_t word) { return static_cast<int> (word & 0x7F); }
+} // namespace
+
+PluginComponent::PluginComponent (PluginHost& owner) : host (owner) {}
+
+void PluginComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void PluginComponent::resized()
+{
+    if (auto* editor = host.getEditor())
+        setBounds (0, 0, editor->getWidth(), editor->getHeight());
+}
+
+void PluginComponent::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr)
+        setSize (child->getWidth(), child->getHeight());
+}
+
+PluginWindow::PluginWindow (const juce::String& title, PluginHost& owner)
+    : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton, true)
+{
+    setUsingNativeTitleBar (true);
+    setResizable (true, false);
+    auto content = std::make_unique<PluginComponent> (owner);
+    content->setSize (200, 200);
+    setContentOwned (content.release(), true);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+void PluginWindow::closeButtonPressed()
+{
+    // Deleting the content only detaches the editor, which stays with the slot.
+    delete this;
+}
+
+PluginHost::PluginHost (TimedMidiQueue::Clock clock) : midiQueue (clock)
+{
+#if JUCE_PLUGINHOST_VST
+    formatManager.addFormat (new juce::VSTPluginFormat());
+#endif
+    formatManager.addFormat (new juce::VST3PluginFormat());
+    dialogs = std::make_unique<WindowPluginDialogs>();
+    midiBlock.ensureSize (midiBufferBytes);
+}
+
+PluginHost::~PluginHost()
+{
+    unloadPlugin (false);
+}
+
+juce::String PluginHost::filePatterns (bool withVst2)
+{
+    return withVst2 ? juce::String (vst2Pattern) + ";" + vst3Pattern : juce::String (vst3Pattern);
+}
+
+juce::String PluginHost::bundleOf (const juce::String& path)
+{
+    for (juce::File f (path); f.getFullPathName().isNotEmpty(); f = f.getParentDirectory())
+    {
+        if (f.hasFileExtension (bundleExtension))
+            return f.getFullPathName();
+        if (f.getParentDirectory() == f)
+            break;
+    }
+    return path;
+}
+
+void PluginHost::chooseFile()
+{
+    dialogs->chooseFile (juce::File (lastDirectory), filePatterns (acceptVst2Plugins), [this] (const juce::String& path)
+    {
+        lastDirectory = path.isEmpty() ? juce::String() : juce::File (path).getParentDirectory().getFullPathName();
+        if (path.isNotEmpty())
+            scanChosenFile (path);
+    });
+}
+
+juce::AudioPluginFormat* PluginHost::findFormat (const juce::String& ourName) const
+{
+    for (const auto& names : formatNames)
+    {
+        if (ourName != names.ours)
+            continue;
+        for (int i = 0; i < formatManager.getNumFormats(); ++i)
+            if (formatManager.getFormat (i)->getName() == names.framework)
+                return formatManager.getFormat (i);
+    }
+    return nullptr;
+}
+
+bool PluginHost::scanWith (const juce::String& ourName, const juce::String& path)
+{
+    auto* format = findFormat (ourName);
+    if (format == nullptr)
+        return false;
+    juce::KnownPluginList list;
+    list.scanAndAddFile (path, true, foundTypes, *format);
+    return ! foundTypes.isEmpty();
+}
+
+void PluginHost::scanChosenFile (const juce::String& path)
+{
+    chosenFile = bundleOf (path);
+    foundTypes.clear();
+    chosenFormat = {};
+
+    if (acceptVst2Plugins && scanWith (vst2Name, chosenFile))
+        chosenFormat = vst2Name;
+    else if (scanWith (vst3Name, chosenFile))
+        chosenFormat = vst3Name;
+
+    if (foundTypes.isEmpty())
+    {
+        warn (noPluginMessage);
+        return;
+    }
+    if (foundTypes.size() == 1)
+    {
+        selectType (0);
+        return;
+    }
+
+    juce::StringArray names;
+    for (const auto* type : foundTypes)
+        names.add (type->name);
+    dialogs->chooseType (alertTitle, juce::String (foundTypes.size()) + severalTypesMessage, names, [this] (int chosen)
+    {
+        if (chosen >= 0)
+            selectType (chosen);
+    });
+}
+
+void PluginHost::selectType (int index)
+{
+    if (index < 0 || index >= foundTypes.size())
+        return;
+    const auto description = *foundTypes[index];
+    loadPlugin (description);
+    if (instance == nullptr)
+        return;
+    pluginFile = chosenFile;
+    pluginFormat = chosenFormat;
+    pluginIndex = juce::String (index);
+    pluginName = description.name;
+    nameChanged();
+}
+
+PluginHost::Setup PluginHost::currentSetup() const
+{
+    if (deviceManager != nullptr && deviceManager->getCurrentAudioDevice() != nullptr)
+    {
+        const auto setup = deviceManager->getAudioDeviceSetup();
+        if (setup.sampleRate > 0.0 && setup.bufferSize > 0)
+            return { setup.sampleRate, setup.bufferSize };
+    }
+    return prepared;
+}
+
+void PluginHost::prepareScratch (int blockSize)
+{
+    const int channels = juce::jmax (2, instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    scratch.setSize (channels, blockSize);
+}
+
+void PluginHost::loadPlugin (const juce::PluginDescription& description)
+{
+    unloadPlugin (true);
+
+    juce::String error;
+    {
+        const std::lock_guard<std::mutex> lock (instanceLock);
+        const auto setup = currentSetup();
+        instance = formatManager.createPluginInstance (description, setup.sampleRate, setup.blockSize, error);
+        if (instance != nullptr)
+        {
+            instance->prepareToPlay (setup.sampleRate, setup.blockSize);
+            prepareScratch (setup.blockSize);
+            loaded.store (true, std::memory_order_release);
+        }
+    }
+
+    if (instance == nullptr)
+    {
+        warn (cannotLoadMessage + error);
+        return;
+    }
+    if (instance->hasEditor())
+        editor.reset (instance->createEditorIfNeeded());
+}
+
+void PluginHost::unloadPlugin (bool clearName)
+{
+    if (editor != nullptr)
+    {
+        delete editorWindow.getComponent();
+        editor.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> old;
+    {
+        const std::lock_guard<std::mutex> lock (instanceLock);
+        old = std::move (instance);
+        loaded.store (false, std::memory_order_release);
+    }
+    if (old != nullptr)
+    {
+        old->releaseResources();
+        old.reset();
+    }
+
+    pluginFile = {};
+    pluginFormat = {};
+    pluginIndex = {};
+    if (clearName)
+    {
+        pluginName = {};
+        nameChanged();
+    }
+}
+
+void PluginHost::openEditorWindow()
+{
+    if (editor == nullptr)
+        return;
+    if (auto* open = editorWindow.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+    auto* window = new PluginWindow ("VELKA Plug-in " + juce::String (slotIndex + 1), *this);
+    editorWindow = window;
+    if (auto* content = window->getContentComponent())
+    {
+        content->addAndMakeVisible (editor.get());
+        content->setSize (editor->getWidth(), editor->getHeight());
+    }
+}
+
+void PluginHost::restoreSlot (const juce::String& file, const juce::String& format,
+                              const juce::String& index, const juce::String& state)
+{
+    if (file.isEmpty() || format.isEmpty() || index.isEmpty())
+        return;
+    auto* pluginFormatToUse = findFormat (format);
+    if (pluginFormatToUse == nullptr)
+        return;
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::KnownPluginList list;
+    list.scanAndAddFile (file, true, types, *pluginFormatToUse);
+
+    if (! index.containsOnly ("0123456789"))
+        return;
+    const int position = index.getIntValue();
+    if (position < 0 || position >= types.size())
+        return;
+
+    loadPlugin (*types[position]);
+    if (instance == nullptr)
+        return;
+
+    juce::MemoryBlock stateData;
+    if (state.isNotEmpty() && stateData.fromBase64Encoding (state) && stateData.getSize() > 0)
+        instance->setStateInformation (stateData.getData(), static_cast<int> (stateData.getSize()));
+
+    pluginFile = file;
+    pluginFormat = format;
+    pluginIndex = index;
+    pluginName = types[position]->name;
+    lastDirectory = juce::File (file).getParentDirectory().getFullPathName();
+    nameChanged();
+}
+
+juce::String PluginHost::getSlotInfo (int kind) const
+{
+    switch (kind)
+    {
+        case fileInfo: return pluginFile;
+        case formatInfo: return pluginFormat;
+        case indexInfo: return pluginIndex;
+        case stateInfo:
+        {
+            if (instance == nullptr)
+                return {};
+            juce::MemoryBlock stateData;
+            instance->getStateInformation (stateData);
+            return stateData.toBase64Encoding();
+        }
+        case nameInfo: return pluginName;
+        case loadedInfo: return instance != nullptr ? "loaded" : "";
+        default: return {};
+    }
+}
+
+void PluginHost::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    midiQueue.prepare (sampleRate, samplesPerBlockExpected);
+    const std::lock_guard<std::mutex> lock (instanceLock);
+    prepared = { sampleRate, samplesPerBlockExpected };
+    if (instance != nullptr)
+    {
+        instance->prepareToPlay (sampleRate, samplesPerBlockExpected);
+        prepareScratch (samplesPerBlockExpected);
+    }
+}
+
+void PluginHost::releaseResources()
+{
+    const std::lock_guard<std::mutex> lock (instanceLock);
+    if (instance != nullptr)
+        instance->releaseResources();
+}
+
+void PluginHost::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    const std::lock_guard<std::mutex> lock (instanceLock);
+    info.clearActiveBufferRegion();
+    if (instance == nullptr)
+    {
+        // Nothing plays here: what was queued would only sound stale later.
+        midiQueue.discardAll();
+        return;
+    }
+
+    midiBlock.clear();
+    collectBlockMidi (midiBlock, info.numSamples);
+    renderInstance (info);
+}
+
+void PluginHost::collectBlockMidi (juce::MidiBuffer& block, int numSamples)
+{
+    if (const auto word = pendingVolume.exchange (0, std::memory_order_acq_rel); word != 0)
+        block.addEvent (juce::MidiMessage::controllerEvent (wordChannel (word), volumeController, wordValue (word)), 0);
+    if (const auto word = pendingProgram.exchange (0, std::memory_order_acq_rel); word != 0)
+        block.addEvent (juce::MidiMessage::programChange (wordChannel (word), wordValue (word)), 0);
+    midiQueue.takeBlock (block, 0, numSamples);
+}
+
+void PluginHost::renderInstance (const juce::AudioSourceChannelInfo& info)
+{
+    const int numSamples = info.numSamples;
+    if (scratch.getNumSamples() < numSamples)
+        scratch.setSize (scratch.getNumChannels(), numSamples, false, false, true);
+
+    juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), numSamples);
+    block.clear();
+    instance->processBlock (block, midiBlock);
+
+    // A mono instrument sounds on every output channel.
+    const int pluginOutputs = instance->getTotalNumOutputChannels();
+    if (pluginOutputs == 0)
+        return;
+    for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+        info.buffer->copyFrom (channel, info.startSample, block, juce::jmin (channel, pluginOutputs - 1), 0, numSamples);
+}
+
+void PluginHost::warn (const juce::String& message)
+{
+    if (dialogs != nullptr)
+        dialogs->showWarning (alertTitle, message);
+}
+
+void PluginHost::nameChanged()
+{
+    if (onNameChanged)
+        onNameChanged();
+}

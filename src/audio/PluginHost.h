@@ -1,0 +1,144 @@
+#pragma once
+
+#include "audio/PluginDialogs.h"
+#include "audio/TimedMidiQueue.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class PluginHost;
+
+// The content of a slot's editor window: the slot's editor is its only child,
+// and it takes the editor's size so that the window follows it.
+class PluginComponent final : public juce::Component
+{
+public:
+    explicit PluginComponent (PluginHost& owner);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+private:
+    PluginHost& host;
+};
+
+// The window of a slot's editor; closing it deletes the window, the editor
+// stays with the slot.
+class PluginWindow final : public juce::DocumentWindow
+{
+public:
+    PluginWindow (const juce::String& title, PluginHost& owner);
+
+    void closeButtonPressed() override;
+};
+
+// One plug-in slot: an instrument plug-in played by the tracks routed to it,
+// rendered into the audio output's mixer, saved and restored with its state.
+class PluginHost final : public juce::AudioSource
+{
+public:
+    explicit PluginHost (TimedMidiQueue::Clock clock = TimedMidiQueue::hiResSeconds);
+    ~PluginHost() override;
+
+    // The kinds of text that getSlotInfo gives.
+    enum SlotInfo { fileInfo = 0, formatInfo, indexInfo, stateInfo, nameInfo, loadedInfo };
+
+    // "Load": asks for a file and scans what was picked.
+    void chooseFile();
+    void scanChosenFile (const juce::String& path);
+    void selectType (int index);
+    void loadPlugin (const juce::PluginDescription& description);
+    void unloadPlugin (bool clearName);
+    // "Window": shows the editor, if the plug-in has one.
+    void openEditorWindow();
+    void restoreSlot (const juce::String& file, const juce::String& format,
+                      const juce::String& index, const juce::String& state);
+    juce::String getSlotInfo (int kind) const;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    // Audio thread, under instanceLock: the MIDI of the next block of
+    // numSamples samples (pending volume and program at sample 0 first, then
+    // the messages due, then a pending all-notes-off).
+    void collectBlockMidi (juce::MidiBuffer& block, int numSamples);
+
+    // Any thread; never blocks.
+    bool isLoaded() const { return loaded.load (std::memory_order_acquire); }
+    bool addMessage (const OutMessage& message) { return midiQueue.add (message); }
+    void setPendingVolume (std::uint32_t word) { pendingVolume.store (word, std::memory_order_release); }
+    void setPendingProgram (std::uint32_t word) { pendingProgram.store (word, std::memory_order_release); }
+    void requestAllNotesOff() { midiQueue.requestAllNotesOff(); }
+
+    double getLatencySeconds() const { return midiQueue.getLatencySeconds(); }
+
+    void setSlotIndex (int index) { slotIndex = index; }
+    void setDeviceManager (juce::AudioDeviceManager* manager) { deviceManager = manager; }
+    void setDialogs (std::unique_ptr<PluginDialogs> newDialogs) { dialogs = std::move (newDialogs); }
+    // Called after the plug-in's name has changed (for the name labels).
+    std::function<void()> onNameChanged;
+
+    juce::AudioProcessorEditor* getEditor() const { return editor.get(); }
+    juce::DocumentWindow* getEditorWindow() const { return editorWindow.getComponent(); }
+    const juce::OwnedArray<juce::PluginDescription>& getFoundTypes() const { return foundTypes; }
+    const juce::String& getPluginName() const { return pluginName; }
+
+    // The file patterns offered by "Load".
+    static juce::String filePatterns (bool withVst2);
+    // A pick inside a bundle folder (its binary, say) stands for the bundle.
+    static juce::String bundleOf (const juce::String& path);
+
+    static constexpr double fallbackSampleRate = 44100.0;
+    static constexpr int fallbackBlockSize = 512;
+
+private:
+    struct Setup
+    {
+        double sampleRate;
+        int blockSize;
+    };
+
+    // The device's rate and block size, else those last prepared; under instanceLock.
+    Setup currentSetup() const;
+    juce::AudioPluginFormat* findFormat (const juce::String& ourName) const;
+    bool scanWith (const juce::String& ourName, const juce::String& path);
+    void prepareScratch (int blockSize);
+    void renderInstance (const juce::AudioSourceChannelInfo& info);
+    void warn (const juce::String& message);
+    void nameChanged();
+
+    juce::Component::SafePointer<PluginWindow> editorWindow;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::atomic<std::uint32_t> pendingVolume { 0 };
+    std::atomic<std::uint32_t> pendingProgram { 0 };
+    std::atomic<bool> loaded { false };
+    int slotIndex = 0;
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    std::mutex instanceLock;
+    juce::AudioPluginFormatManager formatManager;
+    TimedMidiQueue midiQueue;
+    juce::OwnedArray<juce::PluginDescription> foundTypes;
+    std::unique_ptr<PluginDialogs> dialogs;
+    juce::String lastDirectory;
+    juce::String pluginFile;
+    juce::String chosenFile;
+    juce::String pluginFormat;
+    juce::String pluginIndex;
+    juce::String pluginName;
+    juce::String chosenFormat;
+
+    // Audio thread: the block's MIDI and a buffer as wide as the plug-in.
+    juce::MidiBuffer midiBlock;
+    juce::AudioBuffer<float> scratch;
+    Setup prepared { fallbackSampleRate, fallbackBlockSize };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
+};

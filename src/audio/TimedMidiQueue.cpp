@@ -1,0 +1,164 @@
+#include "audio/TimedMidiQueue.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int numMidiChannels = 16;
+constexpr int allNotesOffController = 123;
+constexpr int allSoundOffController = 120;
+constexpr std::uint8_t noteOffStatus = 0x80;
+constexpr std::uint8_t noteOnStatus = 0x90;
+} // namespace
+
+double TimedMidiQueue::hiResSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+TimedMidiQueue::TimedMidiQueue (Clock clockToUse) : clock (clockToUse)
+{
+    for (std::size_t i = 0; i < capacity; ++i)
+        cells[i].sequence.store (i, std::memory_order_relaxed);
+}
+
+bool TimedMidiQueue::add (const OutMessage& message)
+{
+    if (message.sysex != nullptr || message.size == 0 || message.size > 3)
+        return false;
+
+    Event event;
+    event.time = message.time < 0.0 ? clock() : message.time;
+    event.size = message.size;
+    for (std::uint8_t i = 0; i < message.size; ++i)
+        event.bytes[i] = message.bytes[i];
+    return push (event);
+}
+
+void TimedMidiQueue::requestAllNotesOff()
+{
+    allNotesOffPending.store (clock(), std::memory_order_release);
+}
+
+// A bounded queue for many writers and one reader: each cell's sequence
+// number tells whether it is free for the writer at that position or filled
+// for the reader.
+bool TimedMidiQueue::push (const Event& event)
+{
+    auto position = writePosition.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        auto& cell = cells[position % capacity];
+        const auto sequence = cell.sequence.load (std::memory_order_acquire);
+        const auto difference = static_cast<std::ptrdiff_t> (sequence) - static_cast<std::ptrdiff_t> (position);
+        if (difference == 0)
+        {
+            if (writePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                cell.event = event;
+                cell.sequence.store (position + 1, std::memory_order_release);
+                return true;
+            }
+        }
+        else if (difference < 0)
+            return false;
+        else
+            position = writePosition.load (std::memory_order_relaxed);
+    }
+}
+
+bool TimedMidiQueue::pop (Event& event)
+{
+    auto& cell = cells[readPosition % capacity];
+    if (cell.sequence.load (std::memory_order_acquire) != readPosition + 1)
+        return false;
+    event = cell.event;
+    cell.sequence.store (readPosition + capacity, std::memory_order_release);
+    ++readPosition;
+    return true;
+}
+
+void TimedMidiQueue::prepare (double newSampleRate, int blockSize)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    latency = (blockSize > 0 ? blockSize : 512) / sampleRate + latencyMargin;
+}
+
+int TimedMidiQueue::sampleOf (double time, double blockStart) const
+{
+    const auto sample = std::llround ((time - blockStart) * sampleRate);
+    return sample < 0 ? 0 : static_cast<int> (sample);
+}
+
+void TimedMidiQueue::takeBlock (juce::MidiBuffer& block, int firstSample, int numSamples)
+{
+    // The time that the block's first sample plays.
+    const double blockStart = clock() - latency;
+
+    Event event;
+    while (numWaiting < capacity && pop (event))
+        waiting[numWaiting++] = event;
+
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < numWaiting; ++i)
+    {
+        const auto& e = waiting[i];
+        const int sample = sampleOf (e.time, blockStart);
+        if (sample < numSamples)
+        {
+            block.addEvent (e.bytes, e.size, firstSample + sample);
+            track (e);
+        }
+        else
+            waiting[kept++] = e;
+    }
+    numWaiting = kept;
+
+    auto requestTime = allNotesOffPending.load (std::memory_order_acquire);
+    if (requestTime < 0.0)
+        return;
+    const int sample = sampleOf (requestTime, blockStart);
+    if (sample >= numSamples)
+        return;
+    addAllNotesOff (block, firstSample + sample);
+    allNotesOffPending.compare_exchange_strong (requestTime, -1.0, std::memory_order_acq_rel);
+}
+
+void TimedMidiQueue::track (const Event& e)
+{
+    const std::uint8_t kind = e.bytes[0] & 0xF0;
+    const std::size_t key = static_cast<std::size_t> (e.bytes[0] & 0x0F) * 128 + (e.bytes[1] & 0x7F);
+    if (kind == noteOnStatus && e.size == 3)
+        sounding.set (key, e.bytes[2] != 0);
+    else if (kind == noteOffStatus)
+        sounding.reset (key);
+}
+
+void TimedMidiQueue::addAllNotesOff (juce::MidiBuffer& block, int sample)
+{
+    for (std::size_t key = 0; key < sounding.size(); ++key)
+    {
+        if (! sounding.test (key))
+            continue;
+        const std::uint8_t noteOff[] { static_cast<std::uint8_t> (noteOnStatus | (key / 128)), static_cast<std::uint8_t> (key % 128), 0 };
+        block.addEvent (noteOff, 3, sample);
+    }
+    sounding.reset();
+
+    for (int channel = 1; channel <= numMidiChannels; ++channel)
+    {
+        block.addEvent (juce::MidiMessage::controllerEvent (channel, allNotesOffController, 0), sample);
+        block.addEvent (juce::MidiMessage::controllerEvent (channel, allSoundOffController, 0), sample);
+    }
+}
+
+void TimedMidiQueue::discardAll()
+{
+    Event event;
+    while (pop (event))
+    {
+    }
+    numWaiting = 0;
+    sounding.reset();
+    allNotesOffPending.store (-1.0, std::memory_order_relaxed);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/Host.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+
+// The way of MIDI messages from the clock and message threads into one sound
+// source on the audio thread. Each message keeps the time it is meant for and
+// is placed at its own sample of the audio block that covers that time plus a
+// constant latency (one device block and a margin), so a message scheduled
+// by the clock is never in the past when its block is rendered. Adding never
+// allocates, locks or waits: the messages go through a fixed ring that any
+// number of threads write and the audio thread reads.
+class TimedMidiQueue
+{
+public:
+    using Clock = double (*)();
+
+    // Seconds of the framework's high-resolution clock, the time base of
+    // OutMessage::time.
+    static double hiResSeconds();
+
+    explicit TimedMidiQueue (Clock clockToUse = hiResSeconds);
+
+    // Any thread. A message without a time is meant for now. System
+    // exclusive messages are not taken; neither is anything while the ring is
+    // full (the audio thread is not running).
+    bool add (const OutMessage& message);
+
+    // Any thread: All Notes Off and All Sound Off on all 16 channels, placed
+    // at the moment of the request like a message, so the notes sent before
+    // it end and those sent after it sound. A newer request replaces one not
+    // yet served. Every note still sounding gets its note-off first, since
+    // a VST3 plug-in receives controllers only where it maps them.
+    void requestAllNotesOff();
+
+    // Audio thread.
+    void prepare (double sampleRate, int blockSize);
+    // Appends the messages due in the next numSamples samples to `block`, at
+    // their sample positions counted from firstSample, then the pending
+    // all-notes-off; later ones wait.
+    void takeBlock (juce::MidiBuffer& block, int firstSample, int numSamples);
+    // Forgets every message not yet taken.
+    void discardAll();
+
+    double getLatencySeconds() const { return latency; }
+
+    static constexpr std::size_t capacity = 1024;
+    static constexpr double latencyMargin = 0.004;
+
+private:
+    struct Event
+    {
+        double time = 0.0;
+        std::uint8_t bytes[3] {};
+        std::uint8_t size = 0;
+    };
+
+    struct Cell
+    {
+        std::atomic<std::size_t> sequence;
+        Event event;
+    };
+
+    bool push (const Event& event);
+    void track (const Event& event);
+    void addAllNotesOff (juce::MidiBuffer& block, int sample);
+    bool pop (Event& event);
+    int sampleOf (double time, double blockStart) const;
+
+    Clock clock;
+    double sampleRate = 44100.0;
+    double latency = 512.0 / 44100.0 + latencyMargin;
+
+    std::array<Cell, capacity> cells;
+    alignas (64) std::atomic<std::size_t> writePosition { 0 };
+    alignas (64) std::size_t readPosition = 0;
+
+    // Negative: none; else the time of the latest request not yet served.
+    std::atomic<double> allNotesOffPending { -1.0 };
+
+    // Audio thread only: messages taken from the ring that are not due yet,
+    // in the order they came.
+    std::array<Event, capacity> waiting {};
+    std::size_t numWaiting = 0;
+    // Audio thread only: the notes handed out and not yet ended, per channel.
+    std::bitset<16 * 128> sounding;
+};

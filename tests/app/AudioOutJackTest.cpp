@@ -1,0 +1,172 @@
+#if VELKA_HAS_JACK
+
+#include "AudioMeasure.h"
+#include "OfflineRender.h"
+#include "PrivateJackServer.h"
+
+#include "audio/AudioOut.h"
+
+#include <jack/jack.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace std::chrono_literals;
+const char* const velkaPorts[] { "Velka Audio:out_1", "Velka Audio:out_2" };
+
+// A JACK client that records two audio inputs into preallocated memory.
+class JackRecorder
+{
+public:
+    explicit JackRecorder (std::size_t maxFrames) : channels { std::vector<float> (maxFrames), std::vector<float> (maxFrames) }
+    {
+        jack_status_t status {};
+        client = jack_client_open ("velka-recorder", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        for (int i = 0; i < 2; ++i)
+            ports[i] = jack_port_register (client, ("in_" + std::to_string (i + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, &JackRecorder::process, this);
+        jack_activate (client);
+    }
+
+    ~JackRecorder()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isOpen() const { return client != nullptr; }
+    jack_client_t* getClient() const { return client; }
+
+    bool connectFrom (const char* const (&sources)[2])
+    {
+        for (int i = 0; i < 2; ++i)
+            if (jack_connect (client, sources[i], jack_port_name (ports[i])) != 0)
+                return false;
+        return true;
+    }
+
+    void start() { recording.store (true); }
+    void stop() { recording.store (false); }
+    std::size_t framesRecorded() const { return frames.load(); }
+    std::vector<float> channel (int i) const
+    {
+        return { channels[i].begin(), channels[i].begin() + static_cast<long> (frames.load()) };
+    }
+
+private:
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<JackRecorder*> (arg);
+        if (! self.recording.load())
+            return 0;
+        const auto at = self.frames.load();
+        const auto count = std::min<std::size_t> (n, self.channels[0].size() - at);
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto* in = static_cast<const float*> (jack_port_get_buffer (self.ports[i], n));
+            std::copy (in, in + count, self.channels[i].begin() + static_cast<long> (at));
+        }
+        self.frames.store (at + count);
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* ports[2] {};
+    std::vector<float> channels[2];
+    std::atomic<bool> recording { false };
+    std::atomic<std::size_t> frames { 0 };
+};
+
+bool isConnected (jack_client_t* client, const char* port, const char* other)
+{
+    auto* p = jack_port_by_name (client, port);
+    return p != nullptr && jack_port_connected_to (p, other) != 0;
+}
+
+class AudioOutJackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (server.start());
+        savedVolume = testSoundVolume;
+    }
+    void TearDown() override { testSoundVolume = savedVolume; }
+
+    PrivateJackServer server;
+    int savedVolume = 0;
+};
+
+TEST_F (AudioOutJackTest, WithNoSavedDeviceARunningServerPlaysTheTestSoundOnItsPlaybackPorts)
+{
+    constexpr double rate = PrivateJackServer::sampleRate;
+    JackRecorder recorder (static_cast<std::size_t> (rate));
+    ASSERT_TRUE (recorder.isOpen());
+
+    AudioOut out (nullptr);
+    auto* device = out.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (device->getName(), "system");
+    EXPECT_TRUE (isConnected (recorder.getClient(), velkaPorts[0], "system:playback_1"));
+    EXPECT_TRUE (isConnected (recorder.getClient(), velkaPorts[1], "system:playback_2"));
+    EXPECT_EQ (out.getSavedDeviceState(), nullptr);
+
+    ASSERT_TRUE (recorder.connectFrom (velkaPorts));
+    testSoundVolume = 100;
+    recorder.start();
+    OutMessage note = shortMessage (0x90, 69, 127);
+    out.sendToTestSound (note);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (recorder.framesRecorded() < static_cast<std::size_t> (rate * 0.5) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (10ms);
+    recorder.stop();
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        SCOPED_TRACE (channel);
+        const auto samples = recorder.channel (channel);
+        const long start = audiomeasure::firstAbove (samples);
+        ASSERT_GE (start, 0);
+        EXPECT_NEAR (audiomeasure::peak (samples), 1.0f, 1.0e-3f);
+        EXPECT_NEAR (audiomeasure::pitch (samples, rate, static_cast<std::size_t> (start)), 440.0, 1.0);
+    }
+}
+
+TEST_F (AudioOutJackTest, AChosenJackDeviceRoundTripsThroughItsSavedState)
+{
+    std::unique_ptr<juce::XmlElement> state;
+    {
+        AudioOut out (nullptr);
+        ASSERT_NE (out.deviceManager.getCurrentAudioDevice(), nullptr);
+        // A choice in the device dialog (only the first output), then what
+        // closing the dialog keeps.
+        auto setup = out.deviceManager.getAudioDeviceSetup();
+        setup.outputChannels.clear();
+        setup.outputChannels.setBit (0);
+        EXPECT_EQ (out.deviceManager.setAudioDeviceSetup (setup, true), "");
+        state = out.deviceManager.createStateXml();
+    }
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->hasTagName ("DEVICESETUP"));
+    EXPECT_EQ (state->getStringAttribute ("deviceType"), "JACK");
+
+    AudioOut reopened (std::make_unique<juce::XmlElement> (*state));
+    auto* device = reopened.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (device->getName(), "system");
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 1);
+    ASSERT_NE (reopened.getSavedDeviceState(), nullptr);
+    EXPECT_TRUE (reopened.getSavedDeviceState()->isEquivalentTo (state.get(), false));
+}
+} // namespace
+
+#endif

@@ -1,0 +1,116 @@
+#include "AudioMeasure.h"
+#include "OfflineRender.h"
+#include "ScriptedPluginDialogs.h"
+
+#include "audio/AudioOut.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int block = 512;
+constexpr std::uint8_t noteOn = 0x90;
+const juce::String fixtureBundle { VELKA_TEST_PLUGIN };
+
+// Points JACK clients at a server that does not exist for the lifetime of
+// the object, so no developer's own JACK server is touched.
+class NoJackServer
+{
+public:
+    NoJackServer()
+    {
+        if (const char* previous = std::getenv ("JACK_DEFAULT_SERVER"))
+            saved = previous;
+        setenv ("JACK_DEFAULT_SERVER", ("velka-none-" + std::to_string (getpid())).c_str(), 1);
+    }
+    ~NoJackServer()
+    {
+        if (saved.empty())
+            unsetenv ("JACK_DEFAULT_SERVER");
+        else
+            setenv ("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+    }
+
+private:
+    std::string saved;
+};
+
+int activeVoices (SynthAudioSource& s)
+{
+    int active = 0;
+    for (int i = 0; i < s.getSynth().getNumVoices(); ++i)
+        active += s.getSynth().getVoice (i)->isVoiceActive() ? 1 : 0;
+    return active;
+}
+
+TEST (AudioOutTest, AllNotesOffAboveTheSlotsSilencesTheTestSoundAndASlotsOnlyThatSlot)
+{
+    NoJackServer noServer;
+    const int savedVolume = testSoundVolume;
+    testSoundVolume = 100;
+
+    AudioOut out (nullptr, &OfflineRender::clock);
+    out.shutdownAudio(); // rendered here, not by a device
+    out.prepareToPlay (block, rate);
+    OfflineRender render (out, rate, block, out.getTestSound().getLatencySeconds());
+
+    ScriptedPluginDialogs::Log log;
+    auto* slot = out.getSlot (1);
+    ASSERT_NE (slot, nullptr);
+    slot->setDialogs (std::make_unique<ScriptedPluginDialogs> (log, fixtureBundle));
+    slot->chooseFile();
+    EXPECT_TRUE (out.isPluginLoaded (1));
+    EXPECT_EQ (out.getSlotInfo (1, PluginHost::loadedInfo), "loaded");
+    EXPECT_EQ (out.getSlotInfo (0, PluginHost::loadedInfo), "");
+    EXPECT_FALSE (out.isPluginLoaded (0));
+
+    out.sendToTestSound (shortMessage (noteOn, 69, 127));
+    out.sendToPlugin (1, shortMessage (noteOn, 60, 127));
+    render.renderSeconds (0.1);
+    EXPECT_GT (audiomeasure::peak (render.left), 1.5f); // both sound
+
+    out.requestAllNotesOff (7);
+    render.renderSeconds (0.2);
+    EXPECT_EQ (activeVoices (out.getTestSound()), 0);
+    const auto tail = static_cast<std::size_t> (render.samplesSoFar() - 4096);
+    EXPECT_NEAR (audiomeasure::peak (render.left, tail), 1.0f, 1.0e-3f);
+    EXPECT_NEAR (audiomeasure::pitch (render.left, rate, tail), 261.63, 0.5);
+
+    out.requestAllNotesOff (1);
+    render.renderSeconds (0.1);
+    EXPECT_EQ (audiomeasure::peak (render.left, static_cast<std::size_t> (render.samplesSoFar() - 2048)), 0.0f);
+
+    testSoundVolume = savedVolume;
+}
+
+TEST (AudioOutTest, TheSlotTextsAreTheSlotsOwn)
+{
+    NoJackServer noServer;
+    AudioOut out (nullptr, &OfflineRender::clock);
+    out.shutdownAudio();
+    ScriptedPluginDialogs::Log log;
+    out.getSlot (3)->setDialogs (std::make_unique<ScriptedPluginDialogs> (log, fixtureBundle));
+    out.getSlot (3)->chooseFile();
+
+    const auto texts = out.getSlotTexts();
+    for (int slot = 0; slot < 3; ++slot)
+        for (const auto& text : texts[static_cast<std::size_t> (slot)])
+            EXPECT_EQ (text, "");
+    EXPECT_EQ (texts[3][0], fixtureBundle);
+    EXPECT_EQ (texts[3][1], "VST3");
+    EXPECT_EQ (texts[3][2], "0");
+    EXPECT_TRUE (texts[3][3].isNotEmpty());
+
+    AudioOut restored (nullptr, &OfflineRender::clock);
+    restored.shutdownAudio();
+    restored.restorePlugins (texts);
+    EXPECT_TRUE (restored.isPluginLoaded (3));
+    EXPECT_EQ (restored.getSlotInfo (3, PluginHost::nameInfo), "VelkaTestSine");
+    EXPECT_EQ (restored.getSlotTexts(), texts);
+}
+} // namespace

@@ -1,0 +1,116 @@
+#include "OfflineRender.h"
+
+#include "audio/TimedMidiQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+double farFuture()
+{
+    return 1.0e9;
+}
+
+// Two threads write while the audio thread reads: every message arrives
+// once, and each writer's messages keep their order.
+TEST (TimedMidiQueueTest, MessagesFromTwoThreadsArriveOnceAndInTheirOrder)
+{
+    TimedMidiQueue queue (&farFuture);
+    queue.prepare (44100.0, 64);
+    constexpr int perWriter = 16000; // fits the 14 bits of two data bytes
+
+    auto writer = [&queue] (std::uint8_t status)
+    {
+        for (int i = 0; i < perWriter;)
+        {
+            OutMessage m;
+            m.bytes[0] = status;
+            m.bytes[1] = static_cast<std::uint8_t> ((i >> 7) & 0x7F);
+            m.bytes[2] = static_cast<std::uint8_t> (i & 0x7F);
+            m.size = 3;
+            m.time = 0.0; // long past: due in the next block
+            if (queue.add (m))
+                ++i;
+            else
+                std::this_thread::yield();
+        }
+    };
+
+    std::thread a (writer, 0x90);
+    std::thread b (writer, 0x91);
+
+    int next[2] { 0, 0 };
+    bool inOrder = true;
+    juce::MidiBuffer block;
+    block.ensureSize (64 * 1024);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+    while ((next[0] < perWriter || next[1] < perWriter) && std::chrono::steady_clock::now() < deadline)
+    {
+        block.clear();
+        queue.takeBlock (block, 0, 64);
+        for (const auto meta : block)
+        {
+            const auto* d = meta.data;
+            const int writerIndex = d[0] & 0x0F;
+            const int value = (d[1] << 7) | d[2];
+            inOrder = inOrder && value == next[writerIndex];
+            next[writerIndex] = value + 1;
+        }
+    }
+    a.join();
+    b.join();
+
+    EXPECT_TRUE (inOrder);
+    EXPECT_EQ (next[0], perWriter);
+    EXPECT_EQ (next[1], perWriter);
+}
+
+TEST (TimedMidiQueueTest, AllNotesOffEndsEachSoundingNoteThenSilencesEveryChannel)
+{
+    OfflineRender::now = 1000.0;
+    TimedMidiQueue queue (&OfflineRender::clock);
+    queue.prepare (44100.0, 64);
+    for (const auto& m : { shortMessage (0x90, 60, 100, 0.0), shortMessage (0x91, 64, 100, 0.0),
+                           shortMessage (0x90, 67, 100, 0.0), shortMessage (0x90, 67, 0, 0.0),
+                           shortMessage (0x92, 70, 100, 0.0), shortMessage (0x82, 70, 64, 0.0) })
+        ASSERT_TRUE (queue.add (m));
+    juce::MidiBuffer block;
+    queue.takeBlock (block, 0, 64);
+
+    queue.requestAllNotesOff();
+    OfflineRender::now += 1.0;
+    block.clear();
+    queue.takeBlock (block, 0, 64);
+    juce::StringArray events;
+    for (const auto meta : block)
+        events.add (juce::String::toHexString (meta.data, meta.numBytes));
+    ASSERT_EQ (events.size(), 2 + 32);
+    EXPECT_EQ (events[0], "90 3c 00");
+    EXPECT_EQ (events[1], "91 40 00");
+    for (int channel = 0; channel < 16; ++channel)
+    {
+        const auto status = juce::String::toHexString (0xB0 + channel);
+        EXPECT_EQ (events[2 + 2 * channel], status + " 7b 00");
+        EXPECT_EQ (events[3 + 2 * channel], status + " 78 00");
+    }
+
+    // Served once: the next block has nothing.
+    block.clear();
+    queue.takeBlock (block, 0, 64);
+    EXPECT_TRUE (block.isEmpty());
+}
+
+TEST (TimedMidiQueueTest, SystemExclusiveAndEmptyMessagesAreNotTaken)
+{
+    TimedMidiQueue queue (&OfflineRender::clock);
+    const std::uint8_t sysex[] { 0xF0, 0x7E, 0xF7 };
+    OutMessage withSysex;
+    withSysex.sysex = sysex;
+    withSysex.sysexSize = sizeof (sysex);
+    EXPECT_FALSE (queue.add (withSysex));
+    EXPECT_FALSE (queue.add (OutMessage {}));
+}
+} // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The real Velka on a private dummy JACK server with no audio device saved:
+# its audio client "Velka Audio" plays into the server's system playback
+# ports, a plug-in slot saved in the settings is restored at start-up and
+# written back at exit with its state, and no device set-up is saved since
+# none was chosen.
+set -euo pipefail
+velka=$1
+plugin=$2
+source "$(dirname "$0")/lib.sh"
+e2e_setup
+e2e_start_jack
+
+settings="$E2E_TMP/settings"
+mkdir -p "$settings"
+cat >"$settings/Velka.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="Routing Tr1" val="4"/>
+  <VALUE name="Plug-in 2 File" val="$plugin"/>
+  <VALUE name="Plug-in 2 Format" val="VST3"/>
+  <VALUE name="Plug-in 2 Index" val="0"/>
+  <VALUE name="Plug-in 2 State" val=""/>
+</PROPERTIES>
+XML
+
+"$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
+E2E_APP_PID=$!
+win=$(e2e_wait_window Velka 30) || e2e_fail "main window did not appear"
+
+connected=no
+for i in $(seq 1 100); do
+  if jack_lsp -c 'Velka Audio:out_1' 2>/dev/null | grep -q 'system:playback_1' \
+     && jack_lsp -c 'Velka Audio:out_2' 2>/dev/null | grep -q 'system:playback_2'; then
+    connected=yes; break
+  fi
+  sleep 0.1
+done
+[ "$connected" = yes ] || { jack_lsp -c; e2e_fail "Velka Audio is not connected to the system playback ports"; }
+
+# EXIT sits at (2B + 30, H - 34) with B = 103: click its middle once the
+# window takes clicks.
+sleep 1.5
+xdotool mousemove --window "$win" 287 183 click 1
+e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
+E2E_APP_PID=
+[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+
+grep -q "name=\"Plug-in 2 File\" val=\"$plugin\"" "$settings/Velka.xml" || e2e_fail "the plug-in file was not kept"
+grep -q 'name="Plug-in 2 Format" val="VST3"' "$settings/Velka.xml" || e2e_fail "the plug-in format was not kept"
+grep -q 'name="Plug-in 2 Index" val="0"' "$settings/Velka.xml" || e2e_fail "the plug-in index was not kept"
+grep -q 'name="Plug-in 2 State" val="[^"]\+"' "$settings/Velka.xml" || e2e_fail "the restored plug-in's state was not saved"
+grep -q 'name="Plug-in 1 File" val=""' "$settings/Velka.xml" || e2e_fail "an empty slot saved a file"
+if grep -q 'DEVICESETUP' "$settings/Velka.xml"; then e2e_fail "a device set-up was saved though none was chosen"; fi
+echo "audio_out: Velka Audio connected to system playback, plug-in slot 2 restored and saved with its state"
