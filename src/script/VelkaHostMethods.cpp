@@ -1,6 +1,7 @@
 #include "script/VelkaClass.h"
 
 #include "app/ComputerKeyboard.h"
+#include "controller/ScriptKeys.h"
 #include "controller/Scales.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"

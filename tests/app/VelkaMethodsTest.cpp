@@ -1,6 +1,7 @@
 #include "ScriptFixture.h"
 
 #include "app/ComputerKeyboard.h"
+#include "controller/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
 
 #include <functional>
