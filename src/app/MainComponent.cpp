@@ -66,6 +66,7 @@ MainComponent::MainComponent()
 
     audioOut = std::make_unique<AudioOut> (settingsStore->takeSavedDeviceState());
     audioOut->restorePlugins (settingsStore->pluginTexts);
+    audioOut->addChangeListener (this);
 
     initialiseSequencer();
 
@@ -97,6 +98,7 @@ MainComponent::~MainComponent()
     panic();
 
     destroyScriptHost();
+    audioOut->removeChangeListener (this);
     settingsStore->pluginTexts = audioOut->getSlotTexts();
     if (const auto* deviceState = audioOut->getSavedDeviceState())
         settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
@@ -289,6 +291,11 @@ void MainComponent::refreshPluginNames()
 {
     if (auto* window = dynamic_cast<SettingsWindow*> (settingsWindow.getComponent()))
         window->getSettingsComponent().getPlaybackPage().contents().refreshPluginNames();
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refreshPluginNames();
 }
 
 void MainComponent::openSettingsWindow()

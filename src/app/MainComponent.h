@@ -13,7 +13,8 @@
 // sequencer clock on its own thread and the 100 ms user-interface pass on
 // the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::Timer
+                            private juce::Timer,
+                            private juce::ChangeListener
 {
 public:
     MainComponent();
@@ -58,6 +59,8 @@ public:
 
 private:
     void timerCallback() override;
+    // The audio output: a plug-in slot's name changed.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);

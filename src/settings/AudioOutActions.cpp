@@ -1,15 +1,39 @@
 #include "settings/AudioOutActions.h"
 
-// The audio output and its plug-in slots are not part of the application
-// yet; until they are, the Playback page's audio buttons do nothing and the
-// slots have no names. Each entry keeps the name of the operation it will call.
+#include "app/MainComponent.h"
+#include "audio/AudioOut.h"
+
+namespace
+{
+AudioOut* audioOut()
+{
+    auto* main = MainComponent::getInstance();
+    return main != nullptr ? main->getAudioOut() : nullptr;
+}
+
+void withSlot (int slot, void (*action) (PluginHost&))
+{
+    if (auto* out = audioOut())
+        if (auto* host = out->getSlot (slot))
+            action (*host);
+}
+} // namespace
+
 AudioOutActions applicationAudioOutActions()
 {
     return {
-        .showDeviceSelector = [] {},
-        .pluginName = [] (int) { return juce::String(); },
-        .chooseFile = [] (int) {},
-        .openEditorWindow = [] (int) {},
-        .unloadPlugin = [] (int) {},
+        .showDeviceSelector = []
+        {
+            if (auto* out = audioOut())
+                out->showDeviceSelector();
+        },
+        .pluginName = [] (int slot)
+        {
+            auto* out = audioOut();
+            return out != nullptr ? out->getSlotInfo (slot, PluginHost::nameInfo) : juce::String();
+        },
+        .chooseFile = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.chooseFile(); }); },
+        .openEditorWindow = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.openEditorWindow(); }); },
+        .unloadPlugin = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.unloadPlugin (true); }); },
     };
 }
