@@ -49,8 +49,6 @@ XML
 "$velka" --settings-dir "$settings" >"$E2E_TMP/app.log" 2>&1 &
 E2E_APP_PID=$!
 main=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
-eval "$(xdotool getwindowgeometry --shell "$main")"
-MX=$X MY=$Y
 
 # The controller output is open once the first LED frame has arrived.
 for i in $(seq 1 100); do
@@ -60,6 +58,11 @@ done
 grep -q '^recv 90' "$pads" || e2e_fail "the controller output did not open"
 
 click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+
+# The main window's place, taken once it has settled.
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$main")"
+MX=$X MY=$Y
 
 click_at $((MX + 174)) $((MY + 183)) # SETTINGS
 win=$(e2e_wait_window "VELKA Settings" 10) || e2e_fail "SETTINGS did not open the settings window"
