@@ -15,6 +15,7 @@
 #include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
+#include "settings/SettingsWindow.h"
 
 namespace
 {
@@ -65,6 +66,7 @@ MainComponent::MainComponent()
 
     audioOut = std::make_unique<AudioOut> (settingsStore->takeSavedDeviceState());
     audioOut->restorePlugins (settingsStore->pluginTexts);
+    audioOut->addChangeListener (this);
 
     initialiseSequencer();
 
@@ -96,6 +98,7 @@ MainComponent::~MainComponent()
     panic();
 
     destroyScriptHost();
+    audioOut->removeChangeListener (this);
     settingsStore->pluginTexts = audioOut->getSlotTexts();
     if (const auto* deviceState = audioOut->getSavedDeviceState())
         settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
@@ -277,6 +280,22 @@ void MainComponent::openControllerScreen()
 void MainComponent::openScriptWindow()
 {
     bringToFrontOrCreate (scriptWindow, createScriptWindow);
+}
+
+juce::String MainComponent::getSettingsFolderPath() const
+{
+    return settingsStore->getSettingsFolderPath();
+}
+
+void MainComponent::refreshPluginNames()
+{
+    if (auto* window = dynamic_cast<SettingsWindow*> (settingsWindow.getComponent()))
+        window->getSettingsComponent().getPlaybackPage().contents().refreshPluginNames();
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    refreshPluginNames();
 }
 
 void MainComponent::openSettingsWindow()

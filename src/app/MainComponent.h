@@ -13,7 +13,8 @@
 // sequencer clock on its own thread and the 100 ms user-interface pass on
 // the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::Timer
+                            private juce::Timer,
+                            private juce::ChangeListener
 {
 public:
     MainComponent();
@@ -44,6 +45,12 @@ public:
     // The script host; null only outside its lifetime. Any thread.
     JavaScript* getJavaScript() const { return scriptHost.load (std::memory_order_acquire); }
 
+    // The folder that holds the settings file.
+    juce::String getSettingsFolderPath() const;
+
+    // Shows the plug-in slots' names again in the settings window, when open.
+    void refreshPluginNames();
+
     juce::TextEditor& getUpperStatusField() { return upperStatus; }
     juce::TextEditor& getLowerStatusField() { return lowerStatus; }
 
@@ -52,6 +59,8 @@ public:
 
 private:
     void timerCallback() override;
+    // The audio output: a plug-in slot's name changed.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     void setUpStatusField (juce::TextEditor& field);
     void setUpButton (juce::TextButton& button, std::function<void()> action);

@@ -4,6 +4,7 @@
 #include "display/ControllerScreen.h"
 #include "script/JavaScriptWindow.h"
 
+// The settings window's creator lives with the window, in src/settings.
 juce::DocumentWindow* createControllerScreenWindow() { return new ControllerScreenWindow(); }
 
 juce::DocumentWindow* createScriptWindow()
@@ -12,5 +13,3 @@ juce::DocumentWindow* createScriptWindow()
     auto* host = main != nullptr ? main->getJavaScript() : nullptr;
     return host != nullptr ? new JavaScriptWindow (*host) : nullptr;
 }
-
-juce::DocumentWindow* createSettingsWindow() { return nullptr; }
