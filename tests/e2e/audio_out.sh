@@ -36,10 +36,7 @@ done
 # EXIT sits at (2B + 30, H - 34) with B = 103: click its middle once the
 # window takes clicks.
 sleep 1.5
-xdotool mousemove --window "$win" 287 183 click 1
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_click_exit "$win"
 
 grep -q "name=\"Plug-in 2 File\" val=\"$plugin\"" "$settings/Velka.xml" || e2e_fail "the plug-in file was not kept"
 grep -q 'name="Plug-in 2 Format" val="VST3"' "$settings/Velka.xml" || e2e_fail "the plug-in format was not kept"

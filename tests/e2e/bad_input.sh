@@ -69,10 +69,7 @@ kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended with the JACK 
 e2e_launch_jack "$JACK_DEFAULT_SERVER" || e2e_fail "the JACK server did not start again"
 sleep 2
 kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "the program ended when the JACK server came back"
-xdotool mousemove --window "$E2E_WINDOW" 287 183 click 1
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_click_exit "$E2E_WINDOW"
 
 [ "$(stat -c %s "$E2E_SETTINGS/Velka.dat")" = 7244 ] || e2e_fail "Velka.dat is $(stat -c %s "$E2E_SETTINGS/Velka.dat") bytes"
 [ "$(od -An -tu1 -N1 "$E2E_SETTINGS/Velka.dat" | tr -d ' ')" = 60 ] || e2e_fail "Velka.dat lost the first note"

@@ -39,10 +39,7 @@ sleep 1
 [ "$(count ': b[0-9a-f] 78 00')" = 16 ] || e2e_fail "PANIC sent $(count ': b[0-9a-f] 78 00') All Sound Off messages"
 [ "$(count ': b[0-9a-f] 7b 00')" = 16 ] || e2e_fail "PANIC sent $(count ': b[0-9a-f] 7b 00') All Notes Off messages"
 
-xdotool mousemove --window "$win" 287 183 click 1
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_click_exit "$win"
 sleep 0.5
 
 [ "$(count ': b[0-9a-f] 7b 00')" = 32 ] || e2e_fail "the shut-down did not silence the instrument output"

@@ -28,10 +28,7 @@ e2e_wait_received '^recv 90 2a 05$' 10 || e2e_fail "the script did not light pad
 lit=$(e2e_pads 21 42 0)
 [ "$lit" = "5 5 0" ] || e2e_fail "pads 21, 42 and 0 show $lit"
 
-xdotool mousemove --window "$E2E_WINDOW" 287 183 click 1
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_click_exit "$E2E_WINDOW"
 e2e_stop_controller
 received=$(grep '^recv' "$E2E_PADS" | tr '\n' ';')
 [ "$received" = "recv 90 15 05;recv 90 2a 05;" ] || e2e_fail "the controller received $received"

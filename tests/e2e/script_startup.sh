@@ -30,10 +30,7 @@ for i in $(seq 1 50); do
 done
 xdotool search --onlyvisible --name "^VELKA JavaScript Interpreter\$" >/dev/null 2>&1 && e2e_fail "Close left the script window open"
 
-xdotool mousemove --window "$win" 287 183 click 1
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_click_exit "$win"
 
 bpm=$(sed -n 's/.*<VALUE name="BPM" val="\([^"]*\)".*/\1/p' "$settings/Velka.xml")
 [ "$bpm" = "133" ] || e2e_fail "BPM is '$bpm', expected 133 from the start-up script"

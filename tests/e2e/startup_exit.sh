@@ -24,8 +24,5 @@ e2e_wait_exit "$second" 30 || e2e_fail "second instance did not end"
 kill -0 "$E2E_APP_PID" || e2e_fail "first instance ended"
 
 # EXIT sits at (2B + 30, H - 34) with B = 103: click its middle.
-xdotool mousemove --window "$win" 287 183 click 1
-e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-E2E_APP_PID=
-[ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
+e2e_click_exit "$win"
 echo "startup_exit: window $geometry, second instance ended, EXIT left with code 0"
