@@ -8,6 +8,7 @@
 namespace
 {
 using SettingsDrawing::Label;
+using SettingsDrawing::Section;
 
 constexpr int brightnessGroup = 1000;
 constexpr int offSelectGroup = 1001;
@@ -24,11 +25,6 @@ constexpr PortBox portBoxes[] {
     { MidiPortRole::KeyboardIn, 10, 888, -20 },
 };
 
-struct Section
-{
-    const char* title;
-    int y;
-};
 constexpr Section sections[] {
     { "Grid MIDI Controller", 10 }, { "Launchpad", 150 },          { "General Controller", 338 },
     { "Computer Keyboard Assignments", 608 }, { "Controller Screen", 778 }, { "MIDI In (External MIDI Keyboard)", 858 },
@@ -220,11 +216,7 @@ void ControllerPageContents::layOut()
 void ControllerPageContents::paint (juce::Graphics& g)
 {
     using namespace SettingsDrawing;
-    const int w = getWidth();
-    beginPage (g, *this);
-    for (const auto& section : sections)
-        drawSectionHeader (section.title, g, section.y, w);
-    drawLabels (g, pageLabels(), w);
+    drawPage (g, *this, sections, pageLabels());
     layOut();
     setSize (contentsWidth, pageHeight);
 }

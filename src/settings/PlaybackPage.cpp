@@ -6,6 +6,7 @@
 namespace
 {
 using SettingsDrawing::Label;
+using SettingsDrawing::Section;
 
 struct PortBox
 {
@@ -14,11 +15,6 @@ struct PortBox
 };
 constexpr PortBox portBoxes[] { { MidiPortRole::InstrumentOut, 290 }, { MidiPortRole::SyncOut, 650 } };
 
-struct Section
-{
-    const char* title;
-    int y;
-};
 constexpr Section sections[] {
     { "Routing", 10 },   { "Test Sound", 180 },  { "MIDI Out", 260 },
     { "Plug-in Host (VST3 instrument)", 340 }, { "Audio Out", 510 }, { "Sync Out (MIDI Clock)", 590 },
@@ -137,11 +133,7 @@ void PlaybackPageContents::layOut()
 void PlaybackPageContents::paint (juce::Graphics& g)
 {
     using namespace SettingsDrawing;
-    const int w = getWidth();
-    beginPage (g, *this);
-    for (const auto& section : sections)
-        drawSectionHeader (section.title, g, section.y, w);
-    drawLabels (g, pageLabels(), w);
+    drawPage (g, *this, sections, pageLabels());
     layOut();
     setSize (contentsWidth, pageHeight);
 }

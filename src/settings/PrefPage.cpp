@@ -9,12 +9,8 @@
 namespace
 {
 using SettingsDrawing::Label;
+using SettingsDrawing::Section;
 
-struct Section
-{
-    const char* title;
-    int y;
-};
 constexpr Section sections[] {
     { "MIDI File Export", 10 }, { "Function Pads", 120 }, { "Command Mode", 290 }, { "Playback", 370 },
     { "Resuming (Restore sequence data of the last time)", 450 }, { "Step Recording", 530 }, { "Scales", 610 },
@@ -211,11 +207,7 @@ void PrefPageContents::layOut()
 void PrefPageContents::paint (juce::Graphics& g)
 {
     using namespace SettingsDrawing;
-    const int w = getWidth();
-    beginPage (g, *this);
-    for (const auto& section : sections)
-        drawSectionHeader (section.title, g, section.y, w);
-    drawLabels (g, pageLabels(), w);
+    drawPage (g, *this, sections, pageLabels());
     layOut();
     setSize (contentsWidth, pageHeight);
 }

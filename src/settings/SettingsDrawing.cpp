@@ -49,4 +49,14 @@ void setUpReadOnlyField (juce::TextEditor& field, const juce::String& text)
     field.setFont (fontHeight);
     field.setText (text, juce::dontSendNotification);
 }
+
+void drawPage (juce::Graphics& g, juce::Component& contents, std::span<const Section> sections,
+               const std::vector<Label>& labels)
+{
+    const int w = contents.getWidth();
+    beginPage (g, contents);
+    for (const auto& section : sections)
+        drawSectionHeader (section.title, g, section.y, w);
+    drawLabels (g, labels, w);
+}
 } // namespace SettingsDrawing

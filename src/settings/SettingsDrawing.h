@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <span>
+
 // Drawing and control conventions shared by the pages of the settings window.
 namespace SettingsDrawing
 {
@@ -21,6 +23,13 @@ struct Label
 
 int widthOf (int width, int contentsWidth);
 
+// A section of a page: its title bar at height y.
+struct Section
+{
+    const char* title;
+    int y;
+};
+
 // Background, white, font height 16.
 void beginPage (juce::Graphics& g, juce::Component& contents);
 
@@ -29,6 +38,10 @@ void drawSectionHeader (const juce::String& title, juce::Graphics& g, int y, int
 
 void drawLabel (juce::Graphics& g, const Label& label, int contentsWidth);
 void drawLabels (juce::Graphics& g, const std::vector<Label>& labels, int contentsWidth);
+
+// A whole page: background, section bars and labels.
+void drawPage (juce::Graphics& g, juce::Component& contents, std::span<const Section> sections,
+               const std::vector<Label>& labels);
 
 // An increment/decrement slider with an editable value box of 40 by 20 on its left.
 void setUpIncDecSlider (juce::Slider& slider, double low, double high, double value);
