@@ -37,7 +37,8 @@ for c in "${cases[@]}"; do
   sox "$wav" "$E2E_TMP/$name-sounding.wav" silence 1 0.05 1% -1 0.05 1%
   length=$(soxi -D "$E2E_TMP/$name-sounding.wav")
   awk -v l="$length" 'BEGIN { exit !(l >= 0.3) }' || e2e_fail "$name: only ${length} s of sound in 4 s of playing"
-  pitch=$(sox "$E2E_TMP/$name-sounding.wav" -n stat 2>&1 | awk '/Rough +frequency/ { print $3 }')
+  sox "$E2E_TMP/$name-sounding.wav" -t f32 -c 1 "$E2E_TMP/$name.raw"
+  read -r _ _ _ pitch < <("$E2E_RAW_PITCH" "$E2E_TMP/$name.raw" 48000)
   awk -v f="$pitch" 'BEGIN { exit !(f > 249 && f < 275) }' || e2e_fail "$name: the melody sounds at $pitch Hz, not middle C"
   grep -q "$kept" "$E2E_SETTINGS/Velka.xml" || e2e_fail "$name: Velka.xml has no line matching $kept"
   results="$results $name ${pitch} Hz over ${length} s;"
