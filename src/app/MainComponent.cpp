@@ -3,6 +3,7 @@
 #include "app/ComputerKeyboard.h"
 #include "app/Logo.h"
 #include "app/SecondaryWindows.h"
+#include "app/StrandedWindowEvents.h"
 #include "app/VelkaApplication.h"
 #include "controller/ControllerProfiles.h"
 #include "controller/LedFeedback.h"
@@ -223,6 +224,8 @@ void MainComponent::timerCallback()
 
     blinkPass();
     overlayCountdownPass();
+
+    wakeForStrandedWindowEvents (*this);
 }
 
 void MainComponent::refreshStatusFields()
