@@ -3,6 +3,9 @@
 # definitions are re-exported so the app, its library and every test that
 # links velka_juce sees the same configuration without compiling JUCE again.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
+if(UNIX AND NOT APPLE)
+  include(${CMAKE_CURRENT_LIST_DIR}/JuceIdleRepaintTimer.cmake)
+endif()
 
 # Debian's JUCE leaves out its bundled zlib, libpng and libjpeg. On Linux the
 # system's libraries serve; for Windows static MinGW builds of them are made
