@@ -3,8 +3,9 @@
 # (as under Xvfb), 60 on a usual screen, each time waking the timer thread
 # and the message thread although nothing is to be drawn. Velka compiles a
 # copy of the module in which that timer stops once the window has nothing
-# left to draw (3 s after its last paint, when JUCE lets its image go) and
-# starts again with the next repaint. Nothing else changes.
+# left to draw (its last paint has reached the server) and starts again with
+# the next repaint. The window then keeps its paint image, which JUCE would
+# let go after 3 s without a paint. Nothing else changes.
 set(velkaGuiSource ${JUCE_MODULES_DIR}/juce_gui_basics)
 set(velkaGuiCopy ${CMAKE_BINARY_DIR}/juce-idle-repaint/juce_gui_basics)
 set(velkaWindowing ${velkaGuiCopy}/native/juce_linux_Windowing.cpp)
@@ -37,7 +38,7 @@ velka_replace_once(
 
         bool hasNothingToDo() const
         {
-            return regionsNeedingRepaint.isEmpty() && image.isNull()
+            return regionsNeedingRepaint.isEmpty()
                 && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;
         }
 ")

@@ -172,6 +172,8 @@ struct JackMidiBackend::Session
         measureClockOffset();
         jack_set_process_callback (client, process, this);
         jack_set_port_connect_callback (client, portConnected, this);
+        jack_set_port_registration_callback (client, portRegistered, this);
+        jack_set_port_rename_callback (client, portRenamed, this);
         jack_on_shutdown (client, shutdown, this);
     }
 
@@ -200,6 +202,17 @@ struct JackMidiBackend::Session
     static void shutdown (void* arg)
     {
         static_cast<Session*> (arg)->alive.store (false);
+    }
+
+    // On JACK's notification thread: the set of ports or their names changed.
+    static void portRegistered (jack_port_id_t, int, void* arg)
+    {
+        static_cast<Session*> (arg)->graphVersion.fetch_add (1, std::memory_order_release);
+    }
+
+    static void portRenamed (jack_port_id_t, const char*, const char*, void* arg)
+    {
+        static_cast<Session*> (arg)->graphVersion.fetch_add (1, std::memory_order_release);
     }
 
     // On JACK's notification thread: a connection of one of our ports came
@@ -336,6 +349,7 @@ struct JackMidiBackend::Session
     std::atomic<double> clockOffset { 0.0 };
     std::atomic<bool> alive { true };
     std::atomic<std::uint32_t> cycles { 0 };
+    std::atomic<std::uint32_t> graphVersion { 0 };
     FrameClock frameClock; // process thread only
     std::array<std::atomic<OutputState*>, maxPortsPerDirection> outputs {};
     std::array<std::atomic<InputState*>, maxPortsPerDirection> inputs {};
@@ -510,15 +524,24 @@ bool JackMidiBackend::connectToServer()
     if (jack_activate (client) != 0)
         return false;
     session = std::move (s);
+    listings = {};
     return true;
 }
 
 juce::Array<juce::MidiDeviceInfo> JackMidiBackend::getAvailableDevices (MidiDirection direction)
 {
-    juce::Array<juce::MidiDeviceInfo> devices;
     if (! connectToServer())
-        return devices;
+        return {};
     session->measureClockOffset();
+
+    // Listing the ports costs the server a walk of its graph and a pattern
+    // match per port; between changes the last listing holds.
+    auto& listing = listings[direction == MidiDirection::input ? 0 : 1];
+    const auto version = session->graphVersion.load (std::memory_order_acquire);
+    if (listing.valid && listing.graphVersion == version)
+        return listing.devices;
+
+    juce::Array<juce::MidiDeviceInfo> devices;
 
     // Our inputs read other clients' outputs, and the other way round.
     const auto flags = direction == MidiDirection::input ? JackPortIsOutput : JackPortIsInput;
@@ -533,6 +556,7 @@ juce::Array<juce::MidiDeviceInfo> JackMidiBackend::getAvailableDevices (MidiDire
         }
         jack_free (ports);
     }
+    listing = { true, version, devices };
     return devices;
 }
 

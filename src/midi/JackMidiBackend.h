@@ -2,13 +2,16 @@
 
 #include "midi/MidiBackend.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 // MIDI over JACK: every MIDI port of another JACK client is a device, named
 // by its full port name. Opening one registers a port of our own client,
 // named after the role, and connects the two. The client is opened without
 // starting a server; without a server there are simply no devices, and a
-// server that appears or goes away is noticed on the next listing.
+// server that appears or goes away is noticed on the next listing. A listing
+// asks the server again only after ports came, went or were renamed.
 //
 // The process callback neither locks nor allocates: messages cross it in
 // lock-free rings. Outgoing messages are written at the frame of the time
@@ -38,7 +41,16 @@ private:
 
     static constexpr juce::uint32 retryIntervalMs = 250;
 
+    // The last listing of one direction and the port-graph version it saw.
+    struct Listing
+    {
+        bool valid = false;
+        std::uint32_t graphVersion = 0;
+        juce::Array<juce::MidiDeviceInfo> devices;
+    };
+
     juce::String clientName;
     std::shared_ptr<Session> session;
+    std::array<Listing, 2> listings;
     juce::uint32 lastFailedAttempt = 0; // millisecond counter, 0 for none
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -277,6 +278,44 @@ TEST_F (JackMidiTest, AServerThatComesAndGoesIsNoticedOnThePoll)
     EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::InstrumentOut)], "midi-monitor:input");
     EXPECT_TRUE (alerts.empty());
     dev.reset();
+    unsetenv ("JACK_DEFAULT_SERVER");
+}
+
+// Listings are kept between changes of the graph: a port that comes, is
+// renamed or goes must still show in the next listing after the server told.
+TEST_F (JackMidiTest, ListingsFollowPortsThatComeAreRenamedAndGo)
+{
+    ASSERT_TRUE (server.start());
+    setenv ("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
+    JackMidiBackend backend;
+    auto listedInputs = [&]
+    {
+        std::vector<juce::String> names;
+        for (const auto& device : backend.getAvailableDevices (MidiDirection::input))
+            names.push_back (device.name);
+        return names;
+    };
+    const auto before = listedInputs();
+    EXPECT_EQ (listedInputs(), before);
+
+    jack_status_t status {};
+    auto* peer = jack_client_open ("late-peer", JackNoStartServer, &status);
+    ASSERT_NE (peer, nullptr);
+    auto* port = jack_port_register (peer, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_NE (port, nullptr);
+    jack_activate (peer);
+    auto listedAlone = [&] (const juce::String& name)
+    {
+        const auto names = listedInputs();
+        return std::count (names.begin(), names.end(), name) == 1 && names.size() == before.size() + 1;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return listedAlone ("late-peer:out"); }, 5s));
+
+    ASSERT_EQ (jack_port_rename (peer, port, "renamed"), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return listedAlone ("late-peer:renamed"); }, 5s));
+
+    jack_client_close (peer);
+    EXPECT_TRUE (pumpUntil ([&] { return listedInputs() == before; }, 5s));
     unsetenv ("JACK_DEFAULT_SERVER");
 }
 
