@@ -225,7 +225,7 @@ void MainComponent::timerCallback()
     blinkPass();
     overlayCountdownPass();
 
-    wakeForStrandedWindowEvents (*this);
+    handleStrandedWindowEvents();
 }
 
 void MainComponent::refreshStatusFields()

@@ -1,37 +1,40 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "app/StrandedWindowEvents.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
-void wakeForStrandedWindowEvents (juce::Component& window)
+void handleStrandedWindowEvents()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* peer = window.getPeer();
-    if (windowSystem == nullptr || peer == nullptr)
-        return;
-    auto* display = windowSystem->getDisplay();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     if (display == nullptr)
         return;
 
     auto* x = juce::X11Symbols::getInstance();
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    // Only the queue is looked at: no request goes to the server.
-    if (x->xEventsQueued (display, QueuedAlready) == 0)
-        return;
+    int connection = -1;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        // Only the queue is looked at: nothing is read from the connection.
+        if (x->xEventsQueued (display, QueuedAlready) == 0)
+            return;
+        connection = x->xConnectionNumber (display);
+    }
 
-    // A client message of no known type: the event loop reads it after the
-    // events before it and otherwise ignores it.
-    XEvent wake {};
-    wake.xclient.type = ClientMessage;
-    wake.xclient.window = reinterpret_cast<::Window> (peer->getNativeHandle());
-    wake.xclient.format = 32;
-    x->xSendEvent (display, wake.xclient.window, False, NoEventMask, &wake);
-    x->xFlush (display);
+    // The loop's own handler of the connection takes every queued event,
+    // just as when the connection has something to read. Called from a
+    // message of its own, not from inside the caller's.
+    juce::MessageManager::callAsync ([connection]
+    {
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    });
 }
 
 #else
 
-void wakeForStrandedWindowEvents (juce::Component&)
+void handleStrandedWindowEvents()
 {
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "MessagePump.h"
 
 #include "app/StrandedWindowEvents.h"
@@ -45,7 +47,7 @@ int queuedEvents()
 }
 
 // Needs a display (ctest runs it under its own Xvfb as app_stranded_window_events).
-TEST (StrandedWindowEventsTest, AClickReadByARoundTripIsHandledAfterTheWake)
+TEST (StrandedWindowEventsTest, AClickReadByARoundTripIsHandledByTheNextPass)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "no display";
@@ -57,9 +59,9 @@ TEST (StrandedWindowEventsTest, AClickReadByARoundTripIsHandledAfterTheWake)
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }, 5s));
     pumpUntil ([] { return false; }, 500ms);
 
-    // Nothing is queued: the wake sends nothing.
-    wakeForStrandedWindowEvents (window);
-    pumpUntil ([] { return false; }, 100ms);
+    // Events of the new window a round trip may have left behind go first.
+    handleStrandedWindowEvents();
+    pumpUntil ([] { return false; }, 200ms);
     ASSERT_EQ (queuedEvents(), 0);
 
     strandClick (window);
@@ -67,7 +69,7 @@ TEST (StrandedWindowEventsTest, AClickReadByARoundTripIsHandledAfterTheWake)
     pumpUntil ([] { return false; }, 300ms);
     EXPECT_EQ (window.clicks, 0) << "the event loop found the stranded click by itself";
 
-    wakeForStrandedWindowEvents (window);
+    handleStrandedWindowEvents();
     EXPECT_TRUE (pumpUntil ([&] { return window.clicks == 1; }, 2s));
     EXPECT_EQ (queuedEvents(), 0);
 }
