@@ -4,7 +4,7 @@
 # links velka_juce sees the same configuration without compiling JUCE again.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 if(UNIX AND NOT APPLE)
-  include(${CMAKE_CURRENT_LIST_DIR}/JuceIdleRepaintTimer.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/JuceIdleTimers.cmake)
 endif()
 
 # Debian's JUCE leaves out its bundled zlib, libpng and libjpeg. On Linux the
