@@ -213,22 +213,15 @@ e2e_wait_whole_frame() {
   e2e_fail "the controller never got a whole frame"
 }
 
-# Pad 39 with [F4] quits; the program must end with status 0.
-# Clicks "EXIT" in window $1 and waits for the program to end with 0. A
-# click that the program has not acted on after 10 s is reported on the
-# test's output and made once more: on a loaded machine one click in a few
-# hundred has been seen to go unnoticed (an open fault, not a slow exit).
+# Clicks "EXIT" in window $1 once and waits for the program to end with 0.
 e2e_click_exit() {
   xdotool mousemove --window "$1" 287 183 click 1
-  if ! e2e_wait_exit "$E2E_APP_PID" 10; then
-    echo "WARNING: the EXIT click was not acted on within 10 s; clicking again"
-    xdotool mousemove --window "$1" 287 183 click 1
-    e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
-  fi
+  e2e_wait_exit "$E2E_APP_PID" 30 || e2e_fail "EXIT did not end the program"
   E2E_APP_PID=
   [ "$E2E_EXIT_CODE" = "0" ] || { cat "$E2E_TMP/app.log"; e2e_fail "exit code $E2E_EXIT_CODE"; }
 }
 
+# Pad 39 with [F4] quits; the program must end with status 0.
 e2e_quit() {
   e2e_hold 39
   e2e_tap 79
