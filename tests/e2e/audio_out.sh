@@ -25,13 +25,13 @@ win=$E2E_WINDOW
 
 connected=no
 for i in $(seq 1 100); do
-  if jack_lsp -c 'Velka Audio:out_1' 2>/dev/null | grep -q 'system:playback_1' \
-     && jack_lsp -c 'Velka Audio:out_2' 2>/dev/null | grep -q 'system:playback_2'; then
+  if e2e_jack_ports -c 'Velka Audio:out_1' | grep -q 'system:playback_1' \
+     && e2e_jack_ports -c 'Velka Audio:out_2' | grep -q 'system:playback_2'; then
     connected=yes; break
   fi
   sleep 0.1
 done
-[ "$connected" = yes ] || { jack_lsp -c; e2e_fail "Velka Audio is not connected to the system playback ports"; }
+[ "$connected" = yes ] || { e2e_jack_ports -c; e2e_fail "Velka Audio is not connected to the system playback ports"; }
 
 # EXIT sits at (2B + 30, H - 34) with B = 103: click its middle once the
 # window takes clicks.

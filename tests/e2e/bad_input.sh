@@ -25,7 +25,7 @@ e2e_write_settings 'Controller Type=1' 'Instrument MIDI Out=synth:input' 'Routin
 e2e_start_velka
 e2e_wait_whole_frame 5
 for port in synth:input clock:input; do
-  jack_lsp -c "$port" | grep -q Velka || e2e_fail "Velka did not connect to $port"
+  e2e_jack_ports -c "$port" | grep -q Velka || e2e_fail "Velka did not connect to $port"
 done
 
 e2e_tap 72

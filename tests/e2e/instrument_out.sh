@@ -25,7 +25,7 @@ count() { grep -c -E "$1" "$dump" || true; }
 
 connected=no
 for i in $(seq 1 50); do
-  if jack_lsp -c 'Velka:Instrument MIDI Out' 2>/dev/null | grep -q 'midi-monitor:input'; then connected=yes; break; fi
+  if e2e_jack_ports -c 'Velka:Instrument MIDI Out' | grep -q 'midi-monitor:input'; then connected=yes; break; fi
   sleep 0.1
 done
 [ "$connected" = yes ] || e2e_fail "the instrument output was not reopened by name"

@@ -89,11 +89,20 @@ e2e_setup() {
   e2e_start_jack
 }
 
+# jack_lsp with the given options, its whole output read before anyone
+# looks at it, and never more than 5 s: a jack_lsp whose reader has gone
+# has been seen to hang in jack_client_close.
+e2e_jack_ports() {
+  local out
+  out=$(timeout 5 jack_lsp "$@" 2>/dev/null)
+  printf '%s\n' "$out"
+}
+
 # Waits up to 5 s for JACK port $1.
 e2e_wait_port() {
   local i
   for i in $(seq 1 50); do
-    jack_lsp 2>/dev/null | grep -qx "$1" && return 0
+    e2e_jack_ports | grep -qx "$1" && return 0
     sleep 0.1
   done
   e2e_fail "no JACK port $1"
@@ -288,7 +297,7 @@ e2e_launch_jack() {
   E2E_JACK_PID=$!
   local i
   for i in $(seq 1 50); do
-    if jack_lsp >/dev/null 2>&1; then
+    if timeout 5 jack_lsp >/dev/null 2>&1; then
       return 0
     fi
     kill -0 "$E2E_JACK_PID" 2>/dev/null || break

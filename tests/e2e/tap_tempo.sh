@@ -15,7 +15,7 @@ e2e_start_velka
 e2e_wait_received '^recv f0 00 20 29 02 18 22 00 f7$' 5 || e2e_fail "the controller was not set up"
 connected=no
 for i in $(seq 1 50); do
-  if jack_lsp -c 'Velka:Sync MIDI Out' 2>/dev/null | grep -q 'midi-monitor:input'; then connected=yes; break; fi
+  if e2e_jack_ports -c 'Velka:Sync MIDI Out' | grep -q 'midi-monitor:input'; then connected=yes; break; fi
   sleep 0.1
 done
 [ "$connected" = yes ] || e2e_fail "the sync output was not opened"
