@@ -4,9 +4,11 @@
 #
 # - Each window is painted from a timer that runs as long as the window
 #   exists: 100 times a second where the display gives no refresh rate (as
-#   under Xvfb), 60 on a usual screen. Here it stops once the window has no
-#   region left to paint and starts again with the next repaint. The window
-#   keeps its paint image, which JUCE would let go after 3 s without a paint.
+#   under Xvfb), 60 on a usual screen. Here it stops once the window has
+#   nothing left to do: no region to paint, no paint awaiting the server, and
+#   its paint image let go (which JUCE does 3 s after the last paint); the
+#   next repaint starts it again. (Stopping right after each paint, with the
+#   image kept, left a window resized from outside unpainted now and then.)
 # - While any text editor exists (the status lines always do), a desktop
 #   timer asks the X server for the pointer position every 100 ms, and every
 #   20 ms while the pointer moves, to send made-up mouse moves to global mouse
@@ -62,7 +64,11 @@ velka_juce_replace(
             regionsNeedingRepaint.add (area * peer.currentScaleFactor);
         }
 
-        bool hasNothingToPaint() const  { return regionsNeedingRepaint.isEmpty(); }
+        bool hasNothingToDo() const
+        {
+            return regionsNeedingRepaint.isEmpty() && image.isNull()
+                && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;
+        }
 ")
 velka_juce_replace(
 "        if (repainter != nullptr)
@@ -82,7 +88,7 @@ velka_juce_replace(
 "        if (repainter != nullptr)
             repainter->dispatchDeferredRepaints();
 
-        if (repainter != nullptr && repainter->hasNothingToPaint() && vBlankListeners.isEmpty())
+        if (repainter != nullptr && repainter->hasNothingToDo() && vBlankListeners.isEmpty())
             vBlankManager.stopTimer();
     }
 ")
