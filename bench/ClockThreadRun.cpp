@@ -33,32 +33,19 @@ double processorSeconds()
 
 // Takes every message; notes how late each clock message is against the
 // time its tick was scheduled for, and wakes the clock thread on a start.
-class TimingHost final : public Host
+class TimingHost final : public SilentHost
 {
 public:
-    void sendToController (const OutMessage&) override {}
     bool sendToInstrument (const OutMessage&) override { return true; }
     void sendClock (const OutMessage& m) override
     {
         if (m.time >= 0.0 && lateness.size() < lateness.capacity())
             lateness.push_back ((hiResSeconds() - m.time) * 1000.0);
     }
-    void silenceInstrumentOut() override {}
-    void sendToTestSound (const OutMessage&) override {}
     bool isPluginLoaded (int) override { return true; }
-    void sendToPlugin (int, const OutMessage&) override {}
-    void setPluginPendingVolume (int, std::uint32_t) override {}
-    void setPluginPendingProgram (int, std::uint32_t) override {}
-    void requestAllNotesOff (int) override {}
     bool isScriptEventRegistered (std::uint32_t) override { return true; }
-    void raiseScriptEvent (std::uint32_t, int) override {}
-    void refreshControllerScreen() override {}
     void wakeClock() override { clock->wake(); }
     double millisecondCounter() override { return juce::Time::getMillisecondCounterHiRes(); }
-    void sleepMilliseconds (int) override {}
-    std::string settingsFolder() override { return {}; }
-    std::string desktopFolder() override { return {}; }
-    LocalTime localTime() override { return {}; }
 
     SequencerClockThread* clock = nullptr;
     std::vector<double> lateness;

@@ -44,6 +44,14 @@ struct NumericItem
 
 int asIs (int value) { return value; }
 
+// A volume or program that took sends the track's channel settings at once.
+bool sentWhenSet (bool changed)
+{
+    if (changed)
+        sendChannelSettings (currentTrack(), false);
+    return changed;
+}
+
 const NumericItem numericItems[] {
     { PropertyItem::Bpm, 10, [] { return 1; }, [] { return int (bpmMax.load()); },
       [] { return int (bpm.load()); }, [] (int v) { return setBpm (v); }, asIs },
@@ -60,22 +68,10 @@ const NumericItem numericItems[] {
       [] (int v) { return v + 1; } },
     { PropertyItem::Volume, 10, [] { return 0; }, [] { return 127; },
       [] { return int (getVolume (currentTrack())); },
-      [] (int v)
-      {
-          if (! setVolume (currentTrack(), v))
-              return false;
-          sendChannelSettings (currentTrack(), false);
-          return true;
-      }, asIs },
+      [] (int v) { return sentWhenSet (setVolume (currentTrack(), v)); }, asIs },
     { PropertyItem::Program, 10, [] { return 0; }, [] { return 127; },
       [] { return int (getProgramChange (currentTrack())); },
-      [] (int v)
-      {
-          if (! setProgramChange (currentTrack(), v))
-              return false;
-          sendChannelSettings (currentTrack(), false);
-          return true;
-      }, asIs },
+      [] (int v) { return sentWhenSet (setProgramChange (currentTrack(), v)); }, asIs },
     { PropertyItem::SwingValue, 10, [] { return -int (timeBase.load()); }, [] { return int (timeBase.load()); },
       [] { return int (trackProps[currentTrack()].SwingValue); }, [] (int v) { return setSwingValue (currentTrack(), v); },
       [] (int v) { return static_cast<int> (std::lround (100.0 * v / timeBase.load())); } }, // percent of the time base

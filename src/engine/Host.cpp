@@ -6,30 +6,7 @@ namespace
 {
 // Stands in before the application or a test has set a host (and after it
 // has gone), so that a stray call sends nothing instead of crashing.
-class DisconnectedHost final : public Host
-{
-public:
-    void sendToController (const OutMessage&) override {}
-    bool sendToInstrument (const OutMessage&) override { return false; }
-    void sendClock (const OutMessage&) override {}
-    void silenceInstrumentOut() override {}
-    void sendToTestSound (const OutMessage&) override {}
-    bool isPluginLoaded (int) override { return false; }
-    void sendToPlugin (int, const OutMessage&) override {}
-    void setPluginPendingVolume (int, std::uint32_t) override {}
-    void setPluginPendingProgram (int, std::uint32_t) override {}
-    void requestAllNotesOff (int) override {}
-    bool isScriptEventRegistered (std::uint32_t) override { return false; }
-    void raiseScriptEvent (std::uint32_t, int) override {}
-    void refreshControllerScreen() override {}
-    double millisecondCounter() override { return 0.0; }
-    void sleepMilliseconds (int) override {}
-    std::string settingsFolder() override { return {}; }
-    std::string desktopFolder() override { return {}; }
-    LocalTime localTime() override { return {}; }
-};
-
-DisconnectedHost disconnectedHost;
+SilentHost disconnectedHost;
 std::atomic<Host*> currentHost { nullptr };
 thread_local double tickTime = -1.0;
 }

@@ -73,6 +73,32 @@ public:
     virtual LocalTime localTime() = 0;
 };
 
+// A host on which every call does nothing: messages go nowhere, no output or
+// plug-in is there, no script event is registered, the time is 0. It stands
+// in while no host is set, and hosts that need only a few calls build on it.
+class SilentHost : public Host
+{
+public:
+    void sendToController (const OutMessage&) override {}
+    bool sendToInstrument (const OutMessage&) override { return false; }
+    void sendClock (const OutMessage&) override {}
+    void silenceInstrumentOut() override {}
+    void sendToTestSound (const OutMessage&) override {}
+    bool isPluginLoaded (int) override { return false; }
+    void sendToPlugin (int, const OutMessage&) override {}
+    void setPluginPendingVolume (int, std::uint32_t) override {}
+    void setPluginPendingProgram (int, std::uint32_t) override {}
+    void requestAllNotesOff (int) override {}
+    bool isScriptEventRegistered (std::uint32_t) override { return false; }
+    void raiseScriptEvent (std::uint32_t, int) override {}
+    void refreshControllerScreen() override {}
+    double millisecondCounter() override { return 0.0; }
+    void sleepMilliseconds (int) override {}
+    std::string settingsFolder() override { return {}; }
+    std::string desktopFolder() override { return {}; }
+    LocalTime localTime() override { return {}; }
+};
+
 // The one host of the process, set by the application and by each test.
 void setHost (Host* newHost);
 Host& host();

@@ -12,7 +12,7 @@
 // A host for script tests: script events go to the script host under test,
 // the instrument output records what it gets while "open", everything else
 // goes nowhere.
-class ScriptTestHost final : public Host
+class ScriptTestHost final : public SilentHost
 {
 public:
     ScriptTestHost() { setHost (this); }
@@ -30,14 +30,6 @@ public:
             instrumentBytes.emplace_back (m.data(), m.data() + m.length());
         return instrumentOpen;
     }
-    void sendClock (const OutMessage&) override {}
-    void silenceInstrumentOut() override {}
-    void sendToTestSound (const OutMessage&) override {}
-    bool isPluginLoaded (int) override { return false; }
-    void sendToPlugin (int, const OutMessage&) override {}
-    void setPluginPendingVolume (int, std::uint32_t) override {}
-    void setPluginPendingProgram (int, std::uint32_t) override {}
-    void requestAllNotesOff (int) override {}
     bool isScriptEventRegistered (std::uint32_t code) override
     {
         auto* s = script.load();
@@ -48,9 +40,7 @@ public:
         if (auto* s = script.load())
             s->raiseScriptEvent (code, value);
     }
-    void refreshControllerScreen() override {}
     double millisecondCounter() override { return juce::Time::getMillisecondCounterHiRes(); }
-    void sleepMilliseconds (int) override {}
     std::string settingsFolder() override { return "."; }
     std::string desktopFolder() override { return "."; }
     LocalTime localTime() override { return { 2026, 1, 1, 0, 0, 0 }; }

@@ -28,7 +28,7 @@ void spin (int iterations)
 // The test sound as a synthesiser sees it, safe to call from both threads:
 // voices per channel and note. A note-off ends one voice of its note; one that
 // arrives before its note-on ends nothing, so that note then sounds on.
-class VoiceCountingHost final : public Host
+class VoiceCountingHost final : public SilentHost
 {
 public:
     VoiceCountingHost() { setHost (this); }
@@ -72,22 +72,8 @@ public:
 
     std::atomic<long> noteOns { 0 };
 
-    void sendToController (const OutMessage&) override {}
-    bool sendToInstrument (const OutMessage&) override { return false; }
-    void sendClock (const OutMessage&) override {}
-    void silenceInstrumentOut() override {}
-    bool isPluginLoaded (int) override { return false; }
-    void sendToPlugin (int, const OutMessage&) override {}
-    void setPluginPendingVolume (int, std::uint32_t) override {}
-    void setPluginPendingProgram (int, std::uint32_t) override {}
-    bool isScriptEventRegistered (std::uint32_t) override { return false; }
-    void raiseScriptEvent (std::uint32_t, int) override {}
-    void refreshControllerScreen() override {}
-    double millisecondCounter() override { return 0.0; }
-    void sleepMilliseconds (int) override {}
     std::string settingsFolder() override { return "."; }
     std::string desktopFolder() override { return "."; }
-    LocalTime localTime() override { return {}; }
 
 private:
     // A real port takes a few microseconds per message; the delay widens the
