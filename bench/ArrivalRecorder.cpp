@@ -23,6 +23,7 @@ ArrivalRecorder::ArrivalRecorder (const std::string& clientName, const std::vect
             return;
         ports.push_back (std::move (p));
     }
+    cycleLog.resize (capacityPerPort);
     jack_set_process_callback (client, process, this);
     jack_activate (client);
 }
@@ -44,6 +45,7 @@ void ArrivalRecorder::clear()
     std::this_thread::sleep_for (std::chrono::milliseconds (30)); // a few cycles
     for (auto& p : ports)
         p->count.store (0);
+    cycleCount.store (0);
     clearing.store (false);
 }
 
@@ -54,12 +56,27 @@ std::vector<ArrivalRecorder::Arrival> ArrivalRecorder::arrivals (std::size_t por
     return { p.events.begin(), p.events.begin() + static_cast<std::ptrdiff_t> (n) };
 }
 
+std::vector<ArrivalRecorder::Cycle> ArrivalRecorder::cycles() const
+{
+    const auto n = std::min (cycleCount.load (std::memory_order_acquire), cycleLog.size());
+    return { cycleLog.begin(), cycleLog.begin() + static_cast<std::ptrdiff_t> (n) };
+}
+
 int ArrivalRecorder::process (jack_nframes_t frames, void* arg)
 {
     auto& self = *static_cast<ArrivalRecorder*> (arg);
     if (self.clearing.load())
         return 0;
     const auto start = jack_last_frame_time (self.client);
+    if (const auto c = self.cycleCount.load (std::memory_order_relaxed); c < self.cycleLog.size())
+    {
+        jack_nframes_t cycleFrame = 0;
+        jack_time_t usecs = 0, nextUsecs = 0;
+        float period = 0.0f;
+        jack_get_cycle_times (self.client, &cycleFrame, &usecs, &nextUsecs, &period);
+        self.cycleLog[c] = { start, usecs };
+        self.cycleCount.store (c + 1, std::memory_order_release);
+    }
     for (auto& p : self.ports)
     {
         void* buffer = jack_port_get_buffer (p->port, frames);

@@ -33,6 +33,15 @@ public:
     void clear();
     std::vector<Arrival> arrivals (std::size_t port) const;
 
+    // The first frame of each cycle and JACK's time of its start (us), for
+    // telling the server's stalls apart from a sender's.
+    struct Cycle
+    {
+        jack_nframes_t frame;
+        jack_time_t usecs;
+    };
+    std::vector<Cycle> cycles() const;
+
 private:
     static int process (jack_nframes_t frames, void* arg);
 
@@ -46,6 +55,8 @@ private:
     jack_client_t* client = nullptr;
     std::vector<std::string> portNames;
     std::vector<std::unique_ptr<Port>> ports;
+    std::vector<Cycle> cycleLog;
+    std::atomic<std::size_t> cycleCount { 0 };
     std::atomic<bool> clearing { false };
 };
 

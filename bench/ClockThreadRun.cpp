@@ -9,6 +9,7 @@
 #include "app/SequencerClockThread.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
+#include "midi/Timeline.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,9 +20,9 @@
 
 namespace
 {
-double hiResSeconds()
+double timelineSeconds()
 {
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+    return timeline::now();
 }
 
 double processorSeconds()
@@ -40,7 +41,7 @@ public:
     void sendClock (const OutMessage& m) override
     {
         if (m.time >= 0.0 && lateness.size() < lateness.capacity())
-            lateness.push_back ((hiResSeconds() - m.time) * 1000.0);
+            lateness.push_back ((timelineSeconds() - m.time) * 1000.0);
     }
     bool isPluginLoaded (int) override { return true; }
     bool isScriptEventRegistered (std::uint32_t) override { return true; }
@@ -63,7 +64,7 @@ int main()
     bpm = 120;
     timeBase = 48;
 
-    SequencerClockThread clock (hiResSeconds());
+    SequencerClockThread clock (timelineSeconds());
     timingHost.clock = &clock;
     clock.start();
 

@@ -18,6 +18,7 @@
 #include "PrivateJackServer.h"
 
 #include "midi/JackMidiBackend.h"
+#include "midi/Timeline.h"
 
 #include <pthread.h>
 
@@ -35,9 +36,9 @@ constexpr double intervalSeconds = 60.0 / (tempo * 24.0); // MIDI clock: 1000 fr
 constexpr double intervalFrames = intervalSeconds * PrivateJackServer::sampleRate;
 enum RecorderPort : std::size_t { ours, peer };
 
-double hiResSeconds()
+double timelineSeconds()
 {
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+    return timeline::now();
 }
 
 void raisePriority()
@@ -56,15 +57,15 @@ std::vector<double> sendClocks (MidiOutputPort& port, bool stamped)
     {
         raisePriority();
         const auto clock = juce::MidiMessage::midiClock();
-        const double start = hiResSeconds() + 0.1;
+        const double start = timelineSeconds() + 0.1;
         for (int k = 0; k < messagesPerRun; ++k)
         {
             const double due = start + k * intervalSeconds;
             // Wakes in 1 ms steps like the sequencer clock's timer, so the
             // send is up to a millisecond (plus scheduling) late.
-            while (hiResSeconds() < due)
+            while (timelineSeconds() < due)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            const double now = hiResSeconds();
+            const double now = timelineSeconds();
             port.send (clock, stamped ? due : -1.0);
             lateness.push_back ((now - due) * 1.0e6);
         }

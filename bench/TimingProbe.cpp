@@ -6,7 +6,10 @@
 // exact to one frame, and the interval error (p50, p99, max) against the
 // intended grid, over the span of the program's clock.
 //
-// usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES
+// usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES [DUMP_FOLDER]
+// With a folder, every arrival ("frame byte0 byte1 byte2" in clock.txt,
+// notes.txt, peer.txt) and every cycle ("frame usecs" in cycles.txt) is
+// written there as well, for looking at single errors.
 
 #include "ArrivalRecorder.h"
 #include "IntervalFigures.h"
@@ -16,12 +19,28 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace
 {
 enum Port : std::size_t { clockPort, notesPort, peerPort };
+
+void dumpArrivals (const std::string& path, const std::vector<ArrivalRecorder::Arrival>& arrivals)
+{
+    std::ofstream out (path);
+    for (const auto& a : arrivals)
+        out << a.frame << ' ' << int (a.bytes[0]) << ' ' << int (a.bytes[1]) << ' ' << int (a.bytes[2]) << '\n';
+}
+
+void dumpCycles (const std::string& path, const std::vector<ArrivalRecorder::Cycle>& cycles)
+{
+    std::ofstream out (path);
+    for (const auto& c : cycles)
+        out << c.frame << ' ' << c.usecs << '\n';
+}
 
 bool isNoteOnOfChannelOne (const ArrivalRecorder::Arrival& a)
 {
@@ -31,9 +50,9 @@ bool isNoteOnOfChannelOne (const ArrivalRecorder::Arrival& a)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf (stderr, "usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES\n");
+        std::fprintf (stderr, "usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES [DUMP_FOLDER]\n");
         return 2;
     }
     const int tempo = std::atoi (argv[1]);
@@ -64,6 +83,14 @@ int main (int argc, char** argv)
     const auto ourNotes = recorder.arrivals (notesPort);
     const auto peerClocks = recorder.arrivals (peerPort);
     stopChildProcess (peerPid);
+    if (argc == 4)
+    {
+        const std::string folder = argv[3];
+        dumpArrivals (folder + "/clock.txt", ourClocks);
+        dumpArrivals (folder + "/notes.txt", ourNotes);
+        dumpArrivals (folder + "/peer.txt", peerClocks);
+        dumpCycles (folder + "/cycles.txt", recorder.cycles());
+    }
 
     std::size_t first = 0;
     while (first < ourClocks.size() && ! isMidiClock (ourClocks[first]))

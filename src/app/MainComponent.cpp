@@ -16,6 +16,7 @@
 #include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
 #include "files/SequenceFile.h"
+#include "midi/Timeline.h"
 #include "settings/SettingsWindow.h"
 
 namespace
@@ -26,11 +27,6 @@ const juce::Colour statusBackground { 0xff696969 };
 constexpr int uiPassPeriodMs = 100;
 
 std::atomic<MainComponent*> instance { nullptr };
-
-double hiResSeconds()
-{
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
-}
 
 void requestQuit()
 {
@@ -50,7 +46,7 @@ MainComponent::MainComponent()
     midiDev = std::make_unique<MidiDev> (createPlatformMidiBackend());
     settingsStore = std::make_unique<SettingsStore>();
 
-    startTime = hiResSeconds();
+    startTime = timeline::now();
     clockThread = std::make_unique<SequencerClockThread> (startTime);
     instance.store (this, std::memory_order_release);
     logo = createLogoPath();

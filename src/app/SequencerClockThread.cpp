@@ -1,6 +1,7 @@
 #include "app/SequencerClockThread.h"
 
 #include "engine/SequencerClock.h"
+#include "midi/Timeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,10 +17,6 @@ namespace
 // ordinary work, not the audio cycle.
 constexpr int realtimePriority = 5;
 
-double hiResSeconds()
-{
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
-}
 } // namespace
 
 SequencerClockThread::SequencerClockThread (double o) : juce::Thread ("SequencerClock"), origin (o) {}
@@ -59,7 +56,7 @@ void SequencerClockThread::wake()
 
 double SequencerClockThread::now() const
 {
-    return hiResSeconds() - origin;
+    return timeline::now() - origin;
 }
 
 void SequencerClockThread::requestRealtimeScheduling()

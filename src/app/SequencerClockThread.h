@@ -14,7 +14,8 @@
 class SequencerClockThread final : private juce::Thread
 {
 public:
-    // origin: the high-resolution time (seconds) the clock counts from.
+    // origin: the time on the timeline (midi/Timeline.h) the clock counts
+    // from.
     explicit SequencerClockThread (double origin);
     ~SequencerClockThread() override;
 

@@ -24,7 +24,7 @@ public:
     // a running JACK server's playback ports, else the platform's default.
     // The clock times the messages of every source (tests pass their own).
     explicit AudioOut (std::unique_ptr<juce::XmlElement> deviceState,
-                       TimedMidiQueue::Clock clock = TimedMidiQueue::hiResSeconds);
+                       TimedMidiQueue::Clock clock = TimedMidiQueue::timelineSeconds);
     ~AudioOut() override;
 
     void restorePlugins (const SlotTexts& texts);

@@ -44,7 +44,7 @@ public:
 class PluginHost final : public juce::AudioSource
 {
 public:
-    explicit PluginHost (TimedMidiQueue::Clock clock = TimedMidiQueue::hiResSeconds);
+    explicit PluginHost (TimedMidiQueue::Clock clock = TimedMidiQueue::timelineSeconds);
     ~PluginHost() override;
 
     // The kinds of text that getSlotInfo gives.

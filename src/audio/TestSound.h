@@ -47,7 +47,7 @@ private:
 class SynthAudioSource final : public juce::AudioSource
 {
 public:
-    explicit SynthAudioSource (TimedMidiQueue::Clock clock = TimedMidiQueue::hiResSeconds);
+    explicit SynthAudioSource (TimedMidiQueue::Clock clock = TimedMidiQueue::timelineSeconds);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override {}

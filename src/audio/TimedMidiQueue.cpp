@@ -1,5 +1,7 @@
 #include "audio/TimedMidiQueue.h"
 
+#include "midi/Timeline.h"
+
 #include <cmath>
 
 namespace
@@ -11,9 +13,9 @@ constexpr std::uint8_t noteOffStatus = 0x80;
 constexpr std::uint8_t noteOnStatus = 0x90;
 } // namespace
 
-double TimedMidiQueue::hiResSeconds()
+double TimedMidiQueue::timelineSeconds()
 {
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+    return timeline::now();
 }
 
 TimedMidiQueue::TimedMidiQueue (Clock clockToUse) : clock (clockToUse)

@@ -22,11 +22,10 @@ class TimedMidiQueue
 public:
     using Clock = double (*)();
 
-    // Seconds of the framework's high-resolution clock, the time base of
-    // OutMessage::time.
-    static double hiResSeconds();
+    // The time base of OutMessage::time: seconds on the timeline.
+    static double timelineSeconds();
 
-    explicit TimedMidiQueue (Clock clockToUse = hiResSeconds);
+    explicit TimedMidiQueue (Clock clockToUse = timelineSeconds);
 
     // Any thread. A message without a time is meant for now. System
     // exclusive messages are not taken; neither is anything while the ring is

@@ -3,6 +3,7 @@
 #if VELKA_HAS_JACK
 
 #include "midi/ByteRing.h"
+#include "midi/Timeline.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -13,7 +14,6 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +25,8 @@ constexpr std::size_t ringBytes = 1 << 16;
 constexpr int maxPortsPerDirection = 8;
 constexpr int detachTimeoutMs = 500;
 constexpr int drainTimeoutMs = 500;
+// How many periods the frame estimate runs on past the last cycle seen.
+constexpr double stalledPeriods = 4.0;
 
 double hiResSeconds()
 {
@@ -36,7 +38,7 @@ void ignoreJackMessage (const char*) {}
 // What travels before each outgoing message in its ring.
 struct OutHeader
 {
-    jack_time_t due;
+    jack_nframes_t dueFrame;
     std::uint32_t size;
 };
 
@@ -61,63 +63,7 @@ struct InputState : PortLink
     sem_t wake {};
 };
 
-// Maps JACK's microsecond time to frames for the due times of outgoing
-// messages. JACK's own mapping follows every late start of a cycle, which
-// on a busy machine moves the frame of a given time back and forth by up to
-// a millisecond; this one keeps one straight line through an anchor, eases
-// it towards JACK's at a slow rate (so clock drift is followed without a
-// jump) and moves the anchor only when the two part by more than half a
-// period. Evenly timed messages then land at evenly spaced frames.
-// Process thread only.
-class FrameClock
-{
-public:
-    void startCycle (jack_client_t* client)
-    {
-        jack_nframes_t frames = 0;
-        jack_time_t usecs = 0, nextUsecs = 0;
-        float periodUsecs = 0.0f;
-        if (jack_get_cycle_times (client, &frames, &usecs, &nextUsecs, &periodUsecs) != 0)
-        {
-            anchored = false;
-            return;
-        }
-        const double rate = jack_get_sample_rate (client);
-        framesPerMicrosecond = rate * 1.0e-6;
-        const double apart = frameAt (usecs) - static_cast<double> (frames);
-        const double limit = jack_get_buffer_size (client) * 0.5;
-        if (! anchored || std::abs (apart) > limit)
-        {
-            anchorUsecs = usecs;
-            anchorFrame = static_cast<double> (frames);
-            anchored = true;
-            return;
-        }
-        anchorFrame -= apart * easing;
-    }
-
-    // The frame a due time belongs to, relative to the cycle's first frame.
-    std::int64_t relativeFrame (jack_client_t* client, jack_time_t due, jack_nframes_t cycleStart) const
-    {
-        if (! anchored)
-            return static_cast<std::int32_t> (jack_time_to_frames (client, due) - cycleStart);
-        return std::llround (frameAt (due) - static_cast<double> (cycleStart));
-    }
-
-private:
-    double frameAt (jack_time_t usecs) const
-    {
-        return anchorFrame + static_cast<double> (static_cast<std::int64_t> (usecs - anchorUsecs)) * framesPerMicrosecond;
-    }
-
-    static constexpr double easing = 1.0 / 1024.0;
-    bool anchored = false;
-    jack_time_t anchorUsecs = 0;
-    double anchorFrame = 0.0;
-    double framesPerMicrosecond = 0.0;
-};
-
-void writeDueEvents (OutputState& out, const FrameClock& clock, jack_client_t* client, jack_nframes_t frames)
+void writeDueEvents (OutputState& out, jack_client_t* client, jack_nframes_t frames)
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
     jack_midi_clear_buffer (buffer);
@@ -127,8 +73,8 @@ void writeDueEvents (OutputState& out, const FrameClock& clock, jack_client_t* c
     OutHeader header {};
     while (out.ring.peek (&header, sizeof header) && out.ring.readable() >= sizeof header + header.size)
     {
-        const auto relative = clock.relativeFrame (client, header.due, cycleStart);
-        if (relative >= static_cast<std::int64_t> (frames))
+        const auto relative = static_cast<std::int32_t> (header.dueFrame - cycleStart);
+        if (relative >= static_cast<std::int32_t> (frames))
             break; // belongs to a later cycle
         const auto offset = relative < 0 ? lastOffset
                                          : std::max (lastOffset, static_cast<jack_nframes_t> (relative));
@@ -165,11 +111,11 @@ void readEvents (InputState& in, jack_nframes_t frames)
 } // namespace
 
 // One connection to a JACK server, shared by the backend and its open ports.
-struct JackMidiBackend::Session
+// While its server runs, it is the frame source of the timeline.
+struct JackMidiBackend::Session final : timeline::FrameSource
 {
     explicit Session (jack_client_t* c) : client (c)
     {
-        measureClockOffset();
         jack_set_process_callback (client, process, this);
         jack_set_port_connect_callback (client, portConnected, this);
         jack_set_port_registration_callback (client, portRegistered, this);
@@ -179,8 +125,9 @@ struct JackMidiBackend::Session
 
     // A client whose server has gone is left open: libjack crashes when
     // such a client is closed, and the little it holds is not worth that.
-    ~Session()
+    ~Session() override
     {
+        timeline::releaseFrameSource (this);
         if (alive.load())
             jack_client_close (client);
     }
@@ -188,15 +135,86 @@ struct JackMidiBackend::Session
     static int process (jack_nframes_t frames, void* arg)
     {
         auto& s = *static_cast<Session*> (arg);
-        s.frameClock.startCycle (s.client);
+        s.noteCycleStart();
         for (auto& slot : s.outputs)
             if (auto* out = slot.load (std::memory_order_acquire))
-                writeDueEvents (*out, s.frameClock, s.client, frames);
+                writeDueEvents (*out, s.client, frames);
         for (auto& slot : s.inputs)
             if (auto* in = slot.load (std::memory_order_acquire))
                 readEvents (*in, frames);
         s.cycles.fetch_add (1, std::memory_order_release);
         return 0;
+    }
+
+    // The frame that plays now, never taken too early: the later of JACK's
+    // own estimate and the first frame of the running cycle, as our process
+    // callback last saw it, plus the time since. JACK's estimate
+    // (jack_frame_time) follows a filter that can lag the cycles by more
+    // than the output latency after the server was late; ours lags by the
+    // time our callback took to be woken. A server that skips a cycle keeps
+    // counting frames with the time, so ours runs on for a few periods; one
+    // that stalls holds its frames, and the timeline waits for them once
+    // past. Ahead is harmless: a message meant for a later frame waits.
+    bool frameNow (std::uint32_t& frame) override
+    {
+        if (! alive.load())
+            return false;
+        jack_nframes_t cycleStart = 0;
+        jack_time_t startUsecs = 0;
+        if (! lastCycleStart (cycleStart, startUsecs))
+        {
+            frame = jack_frame_time (client);
+            return true;
+        }
+        const auto elapsedUsecs = static_cast<double> (static_cast<std::int64_t> (jack_get_time() - startUsecs));
+        const double elapsed = elapsedUsecs * 1.0e-6 * jack_get_sample_rate (client);
+        const double longest = stalledPeriods * static_cast<double> (jack_get_buffer_size (client));
+        const auto ours = cycleStart + static_cast<jack_nframes_t> (std::clamp (elapsed, 0.0, longest));
+        const auto jacks = jack_frame_time (client);
+        frame = static_cast<std::int32_t> (jacks - ours) > 0 ? jacks : ours;
+        return true;
+    }
+
+    // Process thread: publishes the cycle's first frame and the time we saw
+    // it start.
+    void noteCycleStart()
+    {
+        cycleVersion.fetch_add (1);
+        cycleStartFrame.store (jack_last_frame_time (client));
+        cycleStartUsecs.store (jack_get_time());
+        cycleVersion.fetch_add (1);
+    }
+
+    // False before the first cycle.
+    bool lastCycleStart (jack_nframes_t& frame, jack_time_t& usecs) const
+    {
+        for (;;)
+        {
+            const auto version = cycleVersion.load();
+            if (version == 0)
+                return false;
+            if (version % 2 != 0)
+                continue; // being written
+            frame = cycleStartFrame.load();
+            usecs = cycleStartUsecs.load();
+            if (cycleVersion.load() == version)
+                return true;
+        }
+    }
+
+    double sampleRate() override { return jack_get_sample_rate (client); }
+
+    // The frame a message stamped with a time on the timeline is meant for,
+    // or that of now for a negative time, plus the output latency.
+    jack_nframes_t dueFrame (double time)
+    {
+        const double rate = jack_get_sample_rate (client);
+        const auto latency = jack_get_buffer_size (client) + static_cast<jack_nframes_t> (std::lround (JackMidiBackend::safetyMarginSeconds * rate));
+        std::uint32_t frame = 0;
+        if (time >= 0.0 && timeline::toFrame (*this, time, frame))
+            return frame + latency;
+        const auto ahead = time >= 0.0 ? std::lround ((time - timeline::now()) * rate) : 0L;
+        return jack_frame_time (client) + static_cast<jack_nframes_t> (std::max (0L, ahead)) + latency;
     }
 
     static void shutdown (void* arg)
@@ -325,32 +343,13 @@ struct JackMidiBackend::Session
             jack_port_unregister (client, link.port);
     }
 
-    // JACK's microseconds minus the high-resolution clock's, from the
-    // closest of a few paired readings. Measured again on every listing, so
-    // clocks that drift apart are followed.
-    void measureClockOffset()
-    {
-        double best = 0.0, closest = std::numeric_limits<double>::max();
-        for (int i = 0; i < 5; ++i)
-        {
-            const double before = hiResSeconds() * 1.0e6;
-            const auto jackNow = static_cast<double> (jack_get_time());
-            const double after = hiResSeconds() * 1.0e6;
-            if (after - before < closest)
-            {
-                closest = after - before;
-                best = jackNow - (before + after) * 0.5;
-            }
-        }
-        clockOffset.store (best, std::memory_order_relaxed);
-    }
-
     jack_client_t* const client;
-    std::atomic<double> clockOffset { 0.0 };
     std::atomic<bool> alive { true };
     std::atomic<std::uint32_t> cycles { 0 };
+    std::atomic<std::uint32_t> cycleVersion { 0 }; // odd while the two below are written
+    std::atomic<jack_nframes_t> cycleStartFrame { 0 };
+    std::atomic<jack_time_t> cycleStartUsecs { 0 };
     std::atomic<std::uint32_t> graphVersion { 0 };
-    FrameClock frameClock; // process thread only
     std::array<std::atomic<OutputState*>, maxPortsPerDirection> outputs {};
     std::array<std::atomic<InputState*>, maxPortsPerDirection> inputs {};
     std::mutex linksLock; // never taken by the process callback
@@ -391,17 +390,7 @@ public:
     {
         if (! session->alive.load() || ! state->connected.load (std::memory_order_acquire))
             return false;
-        const double sampleRate = jack_get_sample_rate (session->client);
-        const double period = sampleRate > 0 ? jack_get_buffer_size (session->client) / sampleRate : 0.0;
-        const double latency = (period + JackMidiBackend::safetyMarginSeconds) * 1.0e6;
-        // A stamped time goes over by the clocks' offset, not by two
-        // readings that a preemption between them would set apart.
-        const double meant = time < 0 ? static_cast<double> (jack_get_time())
-                                      : time * 1.0e6 + session->clockOffset.load (std::memory_order_relaxed);
-        const double due = std::max (0.0, meant + latency);
-
-        const OutHeader header { static_cast<jack_time_t> (std::llround (due)),
-                                 static_cast<std::uint32_t> (message.getRawDataSize()) };
+        const OutHeader header { session->dueFrame (time), static_cast<std::uint32_t> (message.getRawDataSize()) };
         const juce::SpinLock::ScopedLockType sl (writerLock);
         return state->ring.write (&header, sizeof header, message.getRawData(), header.size);
     }
@@ -523,6 +512,7 @@ bool JackMidiBackend::connectToServer()
     auto s = std::make_shared<Session> (client);
     if (jack_activate (client) != 0)
         return false;
+    timeline::setFrameSource (s.get());
     session = std::move (s);
     listings = {};
     return true;
@@ -532,7 +522,6 @@ juce::Array<juce::MidiDeviceInfo> JackMidiBackend::getAvailableDevices (MidiDire
 {
     if (! connectToServer())
         return {};
-    session->measureClockOffset();
 
     // Listing the ports costs the server a walk of its graph and a pattern
     // match per port; between changes the last listing holds.

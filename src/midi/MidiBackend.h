@@ -29,8 +29,8 @@ public:
 };
 
 // An open output port; destroying it closes the port. `time` is the moment
-// the message is meant for, in seconds of
-// juce::Time::getMillisecondCounterHiRes() * 0.001, or negative for "now".
+// the message is meant for, on the timeline (midi/Timeline.h), or negative
+// for "now".
 // Callers may send from several threads, one call at a time.
 class MidiOutputPort
 {

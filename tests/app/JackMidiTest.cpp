@@ -10,6 +10,7 @@
 #include "engine/SequenceData.h"
 #include "midi/JackMidiBackend.h"
 #include "midi/MidiDev.h"
+#include "midi/Timeline.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -139,6 +142,60 @@ private:
     int sent = 0;
 };
 
+// A JACK client of the test with one MIDI input port, "frame-recorder:in",
+// that keeps the absolute frame of every event that arrives.
+class FrameRecorder
+{
+public:
+    FrameRecorder()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("frame-recorder", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        port = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, process, this);
+        jack_activate (client);
+    }
+
+    ~FrameRecorder()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isOpen() const { return client != nullptr && port != nullptr; }
+
+    std::vector<jack_nframes_t> frames() const
+    {
+        return { arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t> (count.load()) };
+    }
+
+private:
+    static int process (jack_nframes_t frames, void* arg)
+    {
+        auto& self = *static_cast<FrameRecorder*> (arg);
+        void* buffer = jack_port_get_buffer (self.port, frames);
+        const auto start = jack_last_frame_time (self.client);
+        for (std::uint32_t e = 0; e < jack_midi_get_event_count (buffer); ++e)
+        {
+            jack_midi_event_t event;
+            const auto n = self.count.load();
+            if (jack_midi_event_get (&event, buffer, e) == 0 && n < self.arrivals.size())
+            {
+                self.arrivals[n] = start + event.time;
+                self.count.store (n + 1);
+            }
+        }
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::array<jack_nframes_t, 64> arrivals {};
+    std::atomic<std::size_t> count { 0 };
+};
+
 class JackMidiTest : public ::testing::Test
 {
 protected:
@@ -185,8 +242,8 @@ TEST_F (JackMidiTest, AJackPeerReceivesExactlyWhatWasSentToTheInstrument)
         { juce::MidiMessage::programChange (10, 5), MidiDev::sendNow },
         { juce::MidiMessage (sysex, sizeof sysex), MidiDev::sendNow },
         // Meant for a moment shortly ahead, as the clock thread stamps its ticks.
-        { juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (0)), juce::Time::getMillisecondCounterHiRes() * 0.001 + 0.02 },
-        { juce::MidiMessage::midiClock(), juce::Time::getMillisecondCounterHiRes() * 0.001 + 0.03 },
+        { juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (0)), timeline::now() + 0.02 },
+        { juce::MidiMessage::midiClock(), timeline::now() + 0.03 },
     };
     std::vector<Bytes> expected;
     for (const auto& [message, time] : sends)
@@ -212,6 +269,33 @@ TEST_F (JackMidiTest, AJackPeerReceivesExactlyWhatWasSentToTheInstrument)
     EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= expected.size(); }, 5s));
     std::this_thread::sleep_for (100ms); // nothing more may arrive
     EXPECT_EQ (dump.received(), expected);
+    dev.reset();
+}
+
+// Messages stamped with evenly spaced times on the timeline land at evenly
+// spaced frames, to the frame, however the dummy server's clock runs against
+// the computer's (it runs slow by a few hundred parts per million on a busy
+// machine, which once bent an interval of 12000 frames by several).
+TEST_F (JackMidiTest, StampedMessagesLandAtExactlyEvenlySpacedFrames)
+{
+    ASSERT_TRUE (server.start());
+    FrameRecorder recorder;
+    ASSERT_TRUE (recorder.isOpen());
+
+    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
+    testHost.dev = dev.get();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "frame-recorder:in"));
+
+    constexpr int count = 9;
+    constexpr double spacing = 0.25; // 12000 frames
+    const double start = timeline::now() + 0.1;
+    for (int k = 0; k < count; ++k)
+        ASSERT_TRUE (dev->sendToInstrument (juce::MidiMessage::midiClock(), start + k * spacing));
+
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.frames().size() >= count; }, 10s));
+    const auto frames = recorder.frames();
+    for (std::size_t k = 1; k < frames.size(); ++k)
+        EXPECT_EQ (static_cast<std::int32_t> (frames[k] - frames[k - 1]), spacing * PrivateJackServer::sampleRate) << "interval " << k;
     dev.reset();
 }
 

@@ -1,0 +1,119 @@
+#include "midi/Timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// A frame counter the test moves by hand.
+class HandFrameSource final : public timeline::FrameSource
+{
+public:
+    bool frameNow (std::uint32_t& f) override
+    {
+        f = frame;
+        return running;
+    }
+    double sampleRate() override { return rate; }
+
+    std::uint32_t frame = 1000;
+    bool running = true;
+};
+
+class TimelineTest : public ::testing::Test
+{
+protected:
+    ~TimelineTest() override { timeline::releaseFrameSource (&source); }
+
+    HandFrameSource source;
+};
+
+TEST_F (TimelineTest, FollowsTheFramesOfItsSourceAndNeverGoesBack)
+{
+    timeline::setFrameSource (&source);
+    const double start = timeline::now();
+
+    source.frame += 48000;
+    EXPECT_NEAR (timeline::now() - start, 1.0, 1.0e-9);
+
+    // A server that starts a cycle late reports a frame behind its last
+    // estimate: the timeline waits instead of going back.
+    source.frame -= 300;
+    EXPECT_NEAR (timeline::now() - start, 1.0, 1.0e-9);
+    source.frame += 300 + 4800;
+    EXPECT_NEAR (timeline::now() - start, 1.1, 1.0e-9);
+
+}
+
+TEST_F (TimelineTest, GoesOnWhereTheFrameCountWraps)
+{
+    source.frame = 0xFFFFFF00u;
+    timeline::setFrameSource (&source);
+    const double beforeWrap = timeline::now();
+    source.frame = 0x100u;
+    EXPECT_NEAR (timeline::now() - beforeWrap, 512 / rate, 1.0e-9);
+}
+
+TEST_F (TimelineTest, EvenlySpacedTimesNameEvenlySpacedFrames)
+{
+    timeline::setFrameSource (&source);
+    const double start = timeline::now() + 0.1;
+    const double tick = 60.0 / (48 * 120.0); // a tick at 120 BPM, 500 frames
+
+    std::uint32_t first = 0;
+    ASSERT_TRUE (timeline::toFrame (source, start, first));
+    for (int k = 1; k < 2000; ++k)
+    {
+        std::uint32_t frame = 0;
+        ASSERT_TRUE (timeline::toFrame (source, start + k * tick, frame));
+        ASSERT_EQ (frame - first, static_cast<std::uint32_t> (k * 500)) << "tick " << k;
+    }
+
+    HandFrameSource other;
+    std::uint32_t frame = 0;
+    EXPECT_FALSE (timeline::toFrame (other, start, frame));
+}
+
+TEST_F (TimelineTest, ContinuesWithoutAJumpWhenItsSourceGoesOrChanges)
+{
+    timeline::setFrameSource (&source);
+    source.frame += 96000;
+    const double withFrames = timeline::now();
+
+    // The server went away: the high-resolution clock takes over from there.
+    source.running = false;
+    const double afterGone = timeline::now();
+    EXPECT_GE (afterGone, withFrames);
+    EXPECT_LT (afterGone - withFrames, 0.05);
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_GT (timeline::now(), afterGone);
+    std::uint32_t frame = 0;
+    EXPECT_FALSE (timeline::toFrame (source, afterGone, frame));
+
+    // A new server, far along its own count, continues from the same time.
+    HandFrameSource next;
+    next.frame = 123456789;
+    const double beforeNext = timeline::now();
+    timeline::setFrameSource (&next);
+    const double withNext = timeline::now();
+    EXPECT_GE (withNext, beforeNext);
+    EXPECT_LT (withNext - beforeNext, 0.05);
+    ASSERT_TRUE (timeline::toFrame (next, withNext + 0.5, frame));
+    EXPECT_EQ (frame, 123456789u + 24000u);
+    timeline::releaseFrameSource (&next);
+}
+
+TEST_F (TimelineTest, HighResolutionStampsFollowTheTimeline)
+{
+    timeline::releaseFrameSource (&source);
+    const double time = timeline::now() + 0.25;
+    const double hiRes = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    EXPECT_NEAR (timeline::toHiRes (time) - hiRes, 0.25, 0.02);
+}
+} // namespace
