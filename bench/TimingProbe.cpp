@@ -1,18 +1,22 @@
 // The recording side of scripts/timing-figures: an independent JACK client
 // with three MIDI inputs, "clock" and "notes" for the program under test and
 // "peer" for Debian's jack_midi_clock, which it starts at the same tempo on
-// the same server. It records until its standard input closes, then prints
-// one row per stream: received and lost events, the share of intervals
-// exact to one frame, and the interval error (p50, p99, max) against the
-// intended grid, over the span of the program's clock.
+// the same server, and a second client, "timing-probe-audio", whose audio
+// input "in" takes the program's sound and notes the onsets of its notes.
+// It records until its standard input closes, then prints one row per
+// stream: received and lost events, the share of intervals exact to one
+// frame, and the interval error (p50, p99, max) against the intended grid,
+// over the span of the program's clock.
 //
-// usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES [DUMP_FOLDER]
+// usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES ONSET_INTERVAL_FRAMES [DUMP_FOLDER]
 // With a folder, every arrival ("frame byte0 byte1 byte2" in clock.txt,
-// notes.txt, peer.txt) and every cycle ("frame usecs" in cycles.txt) is
-// written there as well, for looking at single errors.
+// notes.txt, peer.txt), every onset (onsets.txt) and every cycle ("frame
+// usecs" in cycles.txt) is written there as well, for looking at single
+// errors.
 
 #include "ArrivalRecorder.h"
 #include "IntervalFigures.h"
+#include "OnsetRecorder.h"
 #include "PeerClock.h"
 
 #include "ChildProcess.h"
@@ -35,6 +39,13 @@ void dumpArrivals (const std::string& path, const std::vector<ArrivalRecorder::A
         out << a.frame << ' ' << int (a.bytes[0]) << ' ' << int (a.bytes[1]) << ' ' << int (a.bytes[2]) << '\n';
 }
 
+void dumpFrames (const std::string& path, const std::vector<jack_nframes_t>& frames)
+{
+    std::ofstream out (path);
+    for (const auto f : frames)
+        out << f << '\n';
+}
+
 void dumpCycles (const std::string& path, const std::vector<ArrivalRecorder::Cycle>& cycles)
 {
     std::ofstream out (path);
@@ -50,18 +61,25 @@ bool isNoteOnOfChannelOne (const ArrivalRecorder::Arrival& a)
 
 int main (int argc, char** argv)
 {
-    if (argc != 3 && argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf (stderr, "usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES [DUMP_FOLDER]\n");
+        std::fprintf (stderr, "usage: velka_timing_probe TEMPO NOTE_INTERVAL_FRAMES ONSET_INTERVAL_FRAMES [DUMP_FOLDER]\n");
         return 2;
     }
     const int tempo = std::atoi (argv[1]);
     const double noteFrames = std::atof (argv[2]);
+    const double onsetFrames = std::atof (argv[3]);
 
     ArrivalRecorder recorder ("timing-probe", { "clock", "notes", "peer" }, 1 << 18);
     if (! recorder.isOpen())
     {
         std::fprintf (stderr, "could not open the recording client\n");
+        return 1;
+    }
+    OnsetRecorder onsetRecorder ("timing-probe-audio");
+    if (! onsetRecorder.isOpen())
+    {
+        std::fprintf (stderr, "could not open the audio recording client\n");
         return 1;
     }
     const double sampleRate = jack_get_sample_rate (recorder.jackClient());
@@ -82,10 +100,12 @@ int main (int argc, char** argv)
     const auto ourClocks = recorder.arrivals (clockPort);
     const auto ourNotes = recorder.arrivals (notesPort);
     const auto peerClocks = recorder.arrivals (peerPort);
+    const auto onsets = onsetRecorder.onsets();
     stopChildProcess (peerPid);
-    if (argc == 4)
+    if (argc == 5)
     {
-        const std::string folder = argv[3];
+        const std::string folder = argv[4];
+        dumpFrames (folder + "/onsets.txt", onsets);
         dumpArrivals (folder + "/clock.txt", ourClocks);
         dumpArrivals (folder + "/notes.txt", ourNotes);
         dumpArrivals (folder + "/peer.txt", peerClocks);
@@ -109,6 +129,11 @@ int main (int argc, char** argv)
     printIntervalRow ("Velka MIDI clock", measureIntervals (framesWhere (ourClocks, isMidiClock, from, to), clockFrames, sampleRate));
     printIntervalRow ("Velka note-ons, \"1/16\" track",
                       measureIntervals (framesWhere (ourNotes, isNoteOnOfChannelOne, from, to), noteFrames, sampleRate));
+    std::vector<jack_nframes_t> onsetsInSpan;
+    for (const auto f : onsets)
+        if (static_cast<std::int32_t> (f - from) >= 0 && static_cast<std::int32_t> (to - f) >= 0)
+            onsetsInSpan.push_back (f);
+    printIntervalRow ("Velka test sound onsets, \"1/32\"", measureIntervals (onsetsInSpan, onsetFrames, sampleRate));
     printIntervalRow ("jack_midi_clock, same server",
                       measureIntervals (framesWhere (peerClocks, isMidiClock, from, to), clockFrames, sampleRate));
     return 0;

@@ -2,7 +2,6 @@
 
 namespace
 {
-const juce::String jackTypeName { "JACK" };
 // The JACK client whose input ports are the sound card's playback ports.
 const juce::String systemClient { "system" };
 } // namespace
@@ -11,7 +10,7 @@ bool openRunningJackServer (juce::AudioDeviceManager& manager)
 {
     for (auto* type : manager.getAvailableDeviceTypes())
     {
-        if (type->getTypeName() != jackTypeName)
+        if (type->getTypeName() != jackDeviceTypeName)
             continue;
 
         // Without a scan the type lists nothing; without a server the scan
@@ -21,7 +20,7 @@ bool openRunningJackServer (juce::AudioDeviceManager& manager)
         if (outputs.isEmpty())
             return false;
 
-        manager.setCurrentAudioDeviceType (jackTypeName, true);
+        manager.setCurrentAudioDeviceType (jackDeviceTypeName, true);
         auto setup = manager.getAudioDeviceSetup();
         setup.outputDeviceName = outputs.contains (systemClient) ? systemClient : outputs[0];
         setup.inputDeviceName = {};

@@ -4,6 +4,8 @@
 
 // The tag of a saved audio device set-up.
 inline const juce::String deviceSetupTag { "DEVICESETUP" };
+// JUCE's name of the JACK device type.
+inline const juce::String jackDeviceTypeName { "JACK" };
 
 // When a JACK server (or PipeWire's JACK) runs, opens it with no inputs and
 // two outputs connected to its system playback ports; false when no JACK

@@ -1,6 +1,9 @@
 #include "audio/AudioOut.h"
 
 #include "audio/AudioDeviceChoice.h"
+#include "midi/Timeline.h"
+
+#include <atomic>
 
 namespace
 {
@@ -8,7 +11,16 @@ constexpr int numOutputChannels = 2;
 constexpr int selectorWidth = 500;
 constexpr int selectorHeight = 450;
 constexpr int maxSelectableOutputs = 256;
+
+// Whether the audio device runs in the cycles of the JACK server that
+// carries the timeline; set when the device starts.
+std::atomic<bool> blocksInTimelineCycles { false };
 } // namespace
+
+double AudioOut::blockClock()
+{
+    return blocksInTimelineCycles.load (std::memory_order_relaxed) ? timeline::cycleStart() : timeline::now();
+}
 
 AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueue::Clock clock)
     : savedDeviceState (std::move (deviceState)),
@@ -60,6 +72,8 @@ AudioOut::SlotTexts AudioOut::getSlotTexts() const
 
 void AudioOut::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    const auto* device = deviceManager.getCurrentAudioDevice();
+    blocksInTimelineCycles.store (device != nullptr && device->getTypeName() == jackDeviceTypeName);
     mixer.prepareToPlay (samplesPerBlockExpected, sampleRate);
 }
 

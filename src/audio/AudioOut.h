@@ -23,8 +23,7 @@ public:
     // Opens the device saved as `deviceState` (a "DEVICESETUP" element), else
     // a running JACK server's playback ports, else the platform's default.
     // The clock times the messages of every source (tests pass their own).
-    explicit AudioOut (std::unique_ptr<juce::XmlElement> deviceState,
-                       TimedMidiQueue::Clock clock = TimedMidiQueue::timelineSeconds);
+    explicit AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueue::Clock clock = blockClock);
     ~AudioOut() override;
 
     void restorePlugins (const SlotTexts& texts);
@@ -54,6 +53,12 @@ public:
     const juce::XmlElement* getSavedDeviceState() const { return savedDeviceState.get(); }
 
     static bool isSlot (int slot) { return slot >= 0 && slot < numSlots; }
+
+    // The timeline as the audio blocks see it: on a JACK device in the
+    // cycles of the server that carries the timeline, the time of the
+    // running cycle's first frame, so every note lands on the frame of its
+    // time; on another device, now.
+    static double blockClock();
 
 private:
     std::unique_ptr<juce::XmlElement> savedDeviceState;

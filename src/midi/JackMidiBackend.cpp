@@ -180,8 +180,8 @@ struct JackMidiBackend::Session final : timeline::FrameSource
     void noteCycleStart()
     {
         cycleVersion.fetch_add (1);
-        cycleStartFrame.store (jack_last_frame_time (client));
-        cycleStartUsecs.store (jack_get_time());
+        seenCycleFrame.store (jack_last_frame_time (client));
+        seenCycleUsecs.store (jack_get_time());
         cycleVersion.fetch_add (1);
     }
 
@@ -195,11 +195,19 @@ struct JackMidiBackend::Session final : timeline::FrameSource
                 return false;
             if (version % 2 != 0)
                 continue; // being written
-            frame = cycleStartFrame.load();
-            usecs = cycleStartUsecs.load();
+            frame = seenCycleFrame.load();
+            usecs = seenCycleUsecs.load();
             if (cycleVersion.load() == version)
                 return true;
         }
+    }
+
+    bool cycleStartFrame (std::uint32_t& frame) override
+    {
+        if (! alive.load())
+            return false;
+        frame = jack_last_frame_time (client);
+        return true;
     }
 
     double sampleRate() override { return jack_get_sample_rate (client); }
@@ -347,8 +355,8 @@ struct JackMidiBackend::Session final : timeline::FrameSource
     std::atomic<bool> alive { true };
     std::atomic<std::uint32_t> cycles { 0 };
     std::atomic<std::uint32_t> cycleVersion { 0 }; // odd while the two below are written
-    std::atomic<jack_nframes_t> cycleStartFrame { 0 };
-    std::atomic<jack_time_t> cycleStartUsecs { 0 };
+    std::atomic<jack_nframes_t> seenCycleFrame { 0 };
+    std::atomic<jack_time_t> seenCycleUsecs { 0 };
     std::atomic<std::uint32_t> graphVersion { 0 };
     std::array<std::atomic<OutputState*>, maxPortsPerDirection> outputs {};
     std::array<std::atomic<InputState*>, maxPortsPerDirection> inputs {};

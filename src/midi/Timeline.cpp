@@ -47,6 +47,18 @@ public:
         baseOnHiRes (nowLocked (hiRes), hiRes);
     }
 
+    double cycleStart()
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        const double at = nowLocked (hiResSeconds());
+        std::uint32_t frame = 0;
+        if (source == nullptr || ! source->cycleStartFrame (frame))
+            return at;
+        // Relative to the latest reading, which is at most a few periods on.
+        const auto sinceLatest = static_cast<std::int32_t> (frame - lastFrame);
+        return baseTime + static_cast<double> (frames + sinceLatest - baseFrame) / rate;
+    }
+
     bool toFrame (const FrameSource& of, double time, std::uint32_t& frame)
     {
         const juce::SpinLock::ScopedLockType sl (lock);
@@ -127,6 +139,11 @@ State& state()
 double now()
 {
     return state().now();
+}
+
+double cycleStart()
+{
+    return state().cycleStart();
 }
 
 double toHiRes (double time)

@@ -22,10 +22,17 @@ public:
     // The frame that plays now, on the source's wrapping 32-bit counter;
     // false once the source has gone.
     virtual bool frameNow (std::uint32_t& frame) = 0;
+    // The first frame of the cycle that runs now; false once gone.
+    virtual bool cycleStartFrame (std::uint32_t& frame) = 0;
     virtual double sampleRate() = 0;
 };
 
 double now();
+
+// The time of the first frame of the frame source's running cycle: from an
+// audio callback on the same server, the exact time of its block's first
+// sample (less the output latency). Without a frame source, now().
+double cycleStart();
 
 // The high-resolution seconds (juce::Time::getMillisecondCounterHiRes()
 // * 0.001) of a time on the timeline, for outputs timed by that clock.

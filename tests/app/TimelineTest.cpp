@@ -20,9 +20,15 @@ public:
         f = frame;
         return running;
     }
+    bool cycleStartFrame (std::uint32_t& f) override
+    {
+        f = cycleStart;
+        return running;
+    }
     double sampleRate() override { return rate; }
 
     std::uint32_t frame = 1000;
+    std::uint32_t cycleStart = 768;
     bool running = true;
 };
 
@@ -49,6 +55,15 @@ TEST_F (TimelineTest, FollowsTheFramesOfItsSourceAndNeverGoesBack)
     source.frame += 300 + 4800;
     EXPECT_NEAR (timeline::now() - start, 1.1, 1.0e-9);
 
+}
+
+TEST_F (TimelineTest, TheRunningCycleStartsAtTheTimeOfItsFirstFrame)
+{
+    timeline::setFrameSource (&source);
+    EXPECT_NEAR (timeline::now() - timeline::cycleStart(), (source.frame - source.cycleStart) / rate, 1.0e-9);
+    source.frame += 100;
+    source.cycleStart = source.frame + 20; // the next cycle began before our estimate saw it
+    EXPECT_NEAR (timeline::cycleStart() - timeline::now(), 20 / rate, 1.0e-9);
 }
 
 TEST_F (TimelineTest, GoesOnWhereTheFrameCountWraps)
