@@ -146,12 +146,6 @@ double cycleStart()
     return state().cycleStart();
 }
 
-double toHiRes (double time)
-{
-    const double hiRes = hiResSeconds();
-    return hiRes + (time - now());
-}
-
 void setFrameSource (FrameSource* source)
 {
     state().setSource (source);

@@ -34,10 +34,6 @@ double now();
 // sample (less the output latency). Without a frame source, now().
 double cycleStart();
 
-// The high-resolution seconds (juce::Time::getMillisecondCounterHiRes()
-// * 0.001) of a time on the timeline, for outputs timed by that clock.
-double toHiRes (double time);
-
 // Makes `source` the timeline's source from now on, or, with nullptr, the
 // high-resolution clock.
 void setFrameSource (FrameSource* source);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <juce_core/juce_core.h>
-
 #include <cstdint>
 #include <thread>
 
@@ -122,13 +120,5 @@ TEST_F (TimelineTest, ContinuesWithoutAJumpWhenItsSourceGoesOrChanges)
     ASSERT_TRUE (timeline::toFrame (next, withNext + 0.5, frame));
     EXPECT_EQ (frame, 123456789u + 24000u);
     timeline::releaseFrameSource (&next);
-}
-
-TEST_F (TimelineTest, HighResolutionStampsFollowTheTimeline)
-{
-    timeline::releaseFrameSource (&source);
-    const double time = timeline::now() + 0.25;
-    const double hiRes = juce::Time::getMillisecondCounterHiRes() * 0.001;
-    EXPECT_NEAR (timeline::toHiRes (time) - hiRes, 0.25, 0.02);
 }
 } // namespace
