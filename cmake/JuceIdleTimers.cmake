@@ -5,10 +5,11 @@
 # - Each window is painted from a timer that runs as long as the window
 #   exists: 100 times a second where the display gives no refresh rate (as
 #   under Xvfb), 60 on a usual screen. Here it stops once the window has
-#   nothing left to do: no region to paint, no paint awaiting the server, and
-#   its paint image let go (which JUCE does 3 s after the last paint); the
-#   next repaint starts it again. (Stopping right after each paint, with the
-#   image kept, left a window resized from outside unpainted now and then.)
+#   nothing left to do: no region to paint and no paint awaiting the
+#   server's word that it is done; the next repaint starts it again. The
+#   window keeps its paint image (JUCE would let it go 3 s after the last
+#   paint, from this timer). Stopping while a paint still awaited the
+#   server left a window resized from outside unpainted now and then.
 # - While any text editor exists (the status lines always do), a desktop
 #   timer asks the X server for the pointer position every 100 ms, and every
 #   20 ms while the pointer moves, to send made-up mouse moves to global mouse
@@ -66,7 +67,7 @@ velka_juce_replace(
 
         bool hasNothingToDo() const
         {
-            return regionsNeedingRepaint.isEmpty() && image.isNull()
+            return regionsNeedingRepaint.isEmpty()
                 && XWindowSystem::getInstance()->getNumPaintsPendingForWindow (peer.windowH) == 0;
         }
 ")
