@@ -221,8 +221,10 @@ struct JackMidiBackend::Session final : timeline::FrameSource
         std::uint32_t frame = 0;
         if (time >= 0.0 && timeline::toFrame (*this, time, frame))
             return frame + latency;
+        if (! frameNow (frame))
+            frame = jack_frame_time (client);
         const auto ahead = time >= 0.0 ? std::lround ((time - timeline::now()) * rate) : 0L;
-        return jack_frame_time (client) + static_cast<jack_nframes_t> (std::max (0L, ahead)) + latency;
+        return frame + static_cast<jack_nframes_t> (std::max (0L, ahead)) + latency;
     }
 
     static void shutdown (void* arg)
