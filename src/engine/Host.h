@@ -5,7 +5,9 @@
 
 // A message leaving the core: up to three bytes inline, or a pointer to a
 // system exclusive message. `time` is the moment it is meant for, in seconds
-// of the host's high-resolution clock, or a negative value for "now".
+// of the host's clock (the application's timeline, which counts the JACK
+// server's frames while JACK carries the MIDI), or a negative value for
+// "now".
 struct OutMessage
 {
     std::uint8_t bytes[3] {};

@@ -13,8 +13,8 @@ constexpr double earlyTolerance = 0.0005;
 // late, or a tick period shorter than this, gets one tick per wake-up.
 constexpr double minimumWakeInterval = 0.001;
 
-// now: seconds since the origin. origin: the origin on the host's
-// high-resolution clock, used to stamp the messages of the tick with the
+// now: seconds since the origin. origin: the origin on the host's clock
+// (see OutMessage::time), used to stamp the messages of the tick with the
 // time they are meant for. Returns whether a tick ran.
 bool clockStep (double now, double origin);
 
