@@ -78,10 +78,10 @@ bool SequencerClockThread::sleepUntilWoken()
     return ! stopping;
 }
 
-bool SequencerClockThread::sleepUntil (double seconds)
+bool SequencerClockThread::sleepUntil (double seconds, bool timelineStill)
 {
     std::unique_lock<std::mutex> lock (mutex);
-    const auto delay = std::chrono::duration<double> (std::max (0.0, seconds - now()));
+    const auto delay = std::chrono::duration<double> (std::max (timelineStill ? stillTimelineWait : 0.0, seconds - now()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration> (delay);
     wakeEvent.wait_until (lock, until, [this] { return stopping; });
     return ! stopping;
@@ -91,6 +91,7 @@ void SequencerClockThread::run()
 {
     requestRealtimeScheduling();
     double previousCall = -1.0;
+    bool timelineStill = false;
     for (;;)
     {
         if (clockIdle())
@@ -101,9 +102,13 @@ void SequencerClockThread::run()
             previousCall = -1.0;
             continue;
         }
-        if (! sleepUntil (nextClockWake (previousCall)))
+        if (! sleepUntil (nextClockWake (previousCall), timelineStill))
             return;
-        previousCall = now();
+        // Between two calls lies a wait of at least the shortest wake
+        // interval: a timeline that did not move meanwhile stands still.
+        const double call = now();
+        timelineStill = call == previousCall;
+        previousCall = call;
         clockStep (previousCall, origin);
     }
 }
