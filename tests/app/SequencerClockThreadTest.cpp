@@ -1,3 +1,5 @@
+#include "HandFrameSource.h"
+
 #include "app/SequencerClockThread.h"
 #include "engine/Playback.h"
 #include "engine/SequencerClock.h"
@@ -13,27 +15,6 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-// A JACK server whose frames stand still.
-class StalledFrameSource final : public timeline::FrameSource
-{
-public:
-    bool frameNow (std::uint32_t& f) override
-    {
-        f = frame;
-        return true;
-    }
-    bool cycleStartFrame (std::uint32_t& f) override
-    {
-        f = frame;
-        return true;
-    }
-    double sampleRate() override { return rate; }
-
-    std::uint32_t frame = 0;
-};
-
 // The voluntary context switches of this process's thread of that name so
 // far, or -1 when there is none.
 long voluntarySwitchesOf (const std::string& threadName)
@@ -58,12 +39,11 @@ long voluntarySwitchesOf (const std::string& threadName)
 // every millisecond until the frames move on, and must go on once they do.
 TEST (SequencerClockThreadTest, AStillTimelineIsNotPolledEveryMillisecond)
 {
-    StalledFrameSource source;
+    HandFrameSource source;
     timeline::setFrameSource (&source);
     const double origin = timeline::now();
-    const auto advance = [&] (double seconds) { source.frame += static_cast<std::uint32_t> (seconds * rate); };
     // Within a millisecond of the first tick, yet too early for it.
-    advance (firstTickTime - earlyTolerance - 0.0002);
+    source.advance (firstTickTime - earlyTolerance - 0.0002);
 
     nextTickTime = firstTickTime;
     SequencerClockThread clock (origin);
@@ -80,10 +60,10 @@ TEST (SequencerClockThreadTest, AStillTimelineIsNotPolledEveryMillisecond)
     EXPECT_LT (wakes, 200);
 
     // The frames move on: the tick runs, and the one after it sees the stop.
-    advance (0.001);
+    source.advance (0.001);
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     playing.store (0);
-    advance (tickPeriod());
+    source.advance (tickPeriod());
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     clock.stop();
     timeline::releaseFrameSource (&source);

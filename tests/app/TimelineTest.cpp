@@ -1,3 +1,5 @@
+#include "HandFrameSource.h"
+
 #include "midi/Timeline.h"
 
 #include <gtest/gtest.h>
@@ -7,28 +9,7 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-
-// A frame counter the test moves by hand.
-class HandFrameSource final : public timeline::FrameSource
-{
-public:
-    bool frameNow (std::uint32_t& f) override
-    {
-        f = frame;
-        return running;
-    }
-    bool cycleStartFrame (std::uint32_t& f) override
-    {
-        f = cycleStart;
-        return running;
-    }
-    double sampleRate() override { return rate; }
-
-    std::uint32_t frame = 1000;
-    std::uint32_t cycleStart = 768;
-    bool running = true;
-};
+constexpr double rate = HandFrameSource::rate;
 
 class TimelineTest : public ::testing::Test
 {
