@@ -60,6 +60,12 @@ private:
     std::atomic<bool> clearing { false };
 };
 
+// Whether a frame lies from `from` to `to` inclusive, across the counter's wrap.
+inline bool inSpan (jack_nframes_t frame, jack_nframes_t from, jack_nframes_t to)
+{
+    return static_cast<std::int32_t> (frame - from) >= 0 && static_cast<std::int32_t> (to - frame) >= 0;
+}
+
 // The frames of the arrivals that match, from `from` to `to` inclusive.
 template <typename Match>
 std::vector<jack_nframes_t> framesWhere (const std::vector<ArrivalRecorder::Arrival>& arrivals, Match match,
@@ -67,7 +73,7 @@ std::vector<jack_nframes_t> framesWhere (const std::vector<ArrivalRecorder::Arri
 {
     std::vector<jack_nframes_t> frames;
     for (const auto& a : arrivals)
-        if (match (a) && static_cast<std::int32_t> (a.frame - from) >= 0 && static_cast<std::int32_t> (to - a.frame) >= 0)
+        if (match (a) && inSpan (a.frame, from, to))
             frames.push_back (a.frame);
     return frames;
 }

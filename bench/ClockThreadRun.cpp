@@ -20,10 +20,6 @@
 
 namespace
 {
-double timelineSeconds()
-{
-    return timeline::now();
-}
 
 double processorSeconds()
 {
@@ -41,7 +37,7 @@ public:
     void sendClock (const OutMessage& m) override
     {
         if (m.time >= 0.0 && lateness.size() < lateness.capacity())
-            lateness.push_back ((timelineSeconds() - m.time) * 1000.0);
+            lateness.push_back ((timeline::now() - m.time) * 1000.0);
     }
     bool isPluginLoaded (int) override { return true; }
     bool isScriptEventRegistered (std::uint32_t) override { return true; }
@@ -64,7 +60,7 @@ int main()
     bpm = 120;
     timeBase = 48;
 
-    SequencerClockThread clock (timelineSeconds());
+    SequencerClockThread clock (timeline::now());
     timingHost.clock = &clock;
     clock.start();
 

@@ -36,10 +36,6 @@ constexpr double intervalSeconds = 60.0 / (tempo * 24.0); // MIDI clock: 1000 fr
 constexpr double intervalFrames = intervalSeconds * PrivateJackServer::sampleRate;
 enum RecorderPort : std::size_t { ours, peer };
 
-double timelineSeconds()
-{
-    return timeline::now();
-}
 
 void raisePriority()
 {
@@ -57,15 +53,15 @@ std::vector<double> sendClocks (MidiOutputPort& port, bool stamped)
     {
         raisePriority();
         const auto clock = juce::MidiMessage::midiClock();
-        const double start = timelineSeconds() + 0.1;
+        const double start = timeline::now() + 0.1;
         for (int k = 0; k < messagesPerRun; ++k)
         {
             const double due = start + k * intervalSeconds;
             // Wakes in 1 ms steps like the sequencer clock's timer, so the
             // send is up to a millisecond (plus scheduling) late.
-            while (timelineSeconds() < due)
+            while (timeline::now() < due)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            const double now = timelineSeconds();
+            const double now = timeline::now();
             port.send (clock, stamped ? due : -1.0);
             lateness.push_back ((now - due) * 1.0e6);
         }

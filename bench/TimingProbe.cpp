@@ -131,7 +131,7 @@ int main (int argc, char** argv)
                       measureIntervals (framesWhere (ourNotes, isNoteOnOfChannelOne, from, to), noteFrames, sampleRate));
     std::vector<jack_nframes_t> onsetsInSpan;
     for (const auto f : onsets)
-        if (static_cast<std::int32_t> (f - from) >= 0 && static_cast<std::int32_t> (to - f) >= 0)
+        if (inSpan (f, from, to))
             onsetsInSpan.push_back (f);
     printIntervalRow ("Velka test sound onsets, \"1/32\"", measureIntervals (onsetsInSpan, onsetFrames, sampleRate));
     printIntervalRow ("jack_midi_clock, same server",

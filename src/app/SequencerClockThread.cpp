@@ -16,7 +16,6 @@ namespace
 // Below the usual priority of JACK's and audio threads: the clock must beat
 // ordinary work, not the audio cycle.
 constexpr int realtimePriority = 5;
-
 } // namespace
 
 SequencerClockThread::SequencerClockThread (double o) : juce::Thread ("SequencerClock"), origin (o) {}

@@ -44,7 +44,7 @@ public:
 class PluginHost final : public juce::AudioSource
 {
 public:
-    explicit PluginHost (TimedMidiQueue::Clock clock = TimedMidiQueue::timelineSeconds);
+    explicit PluginHost (TimedMidiQueue::Clock clock = timeline::now);
     ~PluginHost() override;
 
     // The kinds of text that getSlotInfo gives.

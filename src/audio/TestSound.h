@@ -47,7 +47,7 @@ private:
 class SynthAudioSource final : public juce::AudioSource
 {
 public:
-    explicit SynthAudioSource (TimedMidiQueue::Clock clock = TimedMidiQueue::timelineSeconds);
+    explicit SynthAudioSource (TimedMidiQueue::Clock clock = timeline::now);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override {}

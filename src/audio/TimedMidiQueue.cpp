@@ -1,7 +1,5 @@
 #include "audio/TimedMidiQueue.h"
 
-#include "midi/Timeline.h"
-
 #include <cmath>
 
 namespace
@@ -12,11 +10,6 @@ constexpr int allSoundOffController = 120;
 constexpr std::uint8_t noteOffStatus = 0x80;
 constexpr std::uint8_t noteOnStatus = 0x90;
 } // namespace
-
-double TimedMidiQueue::timelineSeconds()
-{
-    return timeline::now();
-}
 
 TimedMidiQueue::TimedMidiQueue (Clock clockToUse) : clock (clockToUse)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Host.h"
+#include "midi/Timeline.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -22,10 +23,8 @@ class TimedMidiQueue
 public:
     using Clock = double (*)();
 
-    // The time base of OutMessage::time: seconds on the timeline.
-    static double timelineSeconds();
-
-    explicit TimedMidiQueue (Clock clockToUse = timelineSeconds);
+    // By default the time base of OutMessage::time, the timeline.
+    explicit TimedMidiQueue (Clock clockToUse = timeline::now);
 
     // Any thread. A message without a time is meant for now. System
     // exclusive messages are not taken; neither is anything while the ring is

@@ -233,15 +233,13 @@ struct JackMidiBackend::Session final : timeline::FrameSource
     }
 
     // On JACK's notification thread: the set of ports or their names changed.
-    static void portRegistered (jack_port_id_t, int, void* arg)
+    static void graphChanged (void* arg)
     {
         static_cast<Session*> (arg)->graphVersion.fetch_add (1, std::memory_order_release);
     }
 
-    static void portRenamed (jack_port_id_t, const char*, const char*, void* arg)
-    {
-        static_cast<Session*> (arg)->graphVersion.fetch_add (1, std::memory_order_release);
-    }
+    static void portRegistered (jack_port_id_t, int, void* arg) { graphChanged (arg); }
+    static void portRenamed (jack_port_id_t, const char*, const char*, void* arg) { graphChanged (arg); }
 
     // On JACK's notification thread: a connection of one of our ports came
     // or went (a peer that closes loses its connections first).

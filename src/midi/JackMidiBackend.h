@@ -18,7 +18,8 @@
 // they are meant for plus a constant latency (one period and a safety
 // margin), so the jitter of the sending thread never reaches the port; late
 // ones go out at once, in order. While the server runs, the timeline counts
-// its frames, so a time on it names one frame exactly. Incoming messages are handed to the sink
+// its frames, so a time on it names one frame exactly. Incoming messages
+// are handed to the sink
 // from a reader thread of the port, not from the process thread.
 class JackMidiBackend final : public MidiBackend
 {

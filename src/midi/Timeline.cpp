@@ -55,7 +55,7 @@ public:
         if (source == nullptr || ! source->cycleStartFrame (frame))
             return at;
         // Relative to the latest reading, which is at most a few periods on.
-        const auto sinceLatest = static_cast<std::int32_t> (frame - lastFrame);
+        const auto sinceLatest = static_cast<std::int32_t> (frame - lastFrame());
         return baseTime + static_cast<double> (frames + sinceLatest - baseFrame) / rate;
     }
 
@@ -64,8 +64,8 @@ public:
         const juce::SpinLock::ScopedLockType sl (lock);
         if (source != &of)
             return false;
-        const auto frames = baseFrame + static_cast<std::int64_t> (std::llround ((time - baseTime) * rate));
-        frame = static_cast<std::uint32_t> (frames);
+        const auto target = baseFrame + static_cast<std::int64_t> (std::llround ((time - baseTime) * rate));
+        frame = static_cast<std::uint32_t> (target);
         return true;
     }
 
@@ -91,12 +91,9 @@ private:
         }
         // Only forward: a server that starts a cycle late reports a frame
         // behind its last estimate, and then the timeline waits for it.
-        const auto ahead = static_cast<std::int32_t> (frame - lastFrame);
+        const auto ahead = static_cast<std::int32_t> (frame - lastFrame());
         if (ahead > 0)
-        {
             frames += ahead;
-            lastFrame = frame;
-        }
         lastReading = hiRes;
         return baseTime + static_cast<double> (frames - baseFrame) / rate;
     }
@@ -105,10 +102,12 @@ private:
     {
         baseTime = at;
         baseFrame = frames = frame;
-        lastFrame = frame;
         rate = sampleRate > 0.0 ? sampleRate : 48000.0;
         lastReading = hiRes;
     }
+
+    // The source's own wrapping count at the latest reading.
+    std::uint32_t lastFrame() const { return static_cast<std::uint32_t> (frames); }
 
     void baseOnHiRes (double at, double hiRes)
     {
@@ -124,7 +123,6 @@ private:
     double baseHiRes = hiResSeconds();
     std::int64_t baseFrame = 0;
     std::int64_t frames = 0;
-    std::uint32_t lastFrame = 0;
     double rate = 48000.0;
     double lastReading = 0.0;
 };
