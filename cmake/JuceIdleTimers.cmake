@@ -47,10 +47,7 @@ function(velka_juce_replace before after)
 endfunction()
 
 function(velka_juce_patch_end)
-  set(target ${velkaGuiCopy}/${velkaPatchPath})
-  file(WRITE ${target}.new "${velkaPatchText}")
-  file(COPY_FILE ${target}.new ${target} ONLY_IF_DIFFERENT)
-  file(REMOVE ${target}.new)
+  velka_write_if_different(${velkaGuiCopy}/${velkaPatchPath} "${velkaPatchText}")
 endfunction()
 
 velka_juce_patch_begin(native/juce_linux_Windowing.cpp)

@@ -3,6 +3,7 @@
 # definitions are re-exported so the app, its library and every test that
 # links velka_juce sees the same configuration without compiling JUCE again.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfDifferent.cmake)
 if(UNIX AND NOT APPLE)
   include(${CMAKE_CURRENT_LIST_DIR}/JuceIdleTimers.cmake)
 endif()
@@ -62,9 +63,9 @@ if(WIN32)
     JUCE_ASIO=0
     JUCE_PLUGINHOST_VST3=1)
 else()
+  # JACK audio is our own device type, on the JACK client of our MIDI ports.
   target_compile_definitions(velka_juce PRIVATE
-    JUCE_JACK=1
-    JUCE_JACK_CLIENT_NAME="Velka Audio"
+    JUCE_JACK=0
     JUCE_ALSA=1
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
@@ -92,9 +93,9 @@ if(FST_INCLUDE_DIR)
   if(NOT fstHeader MATCHES "events\\[2\\]" OR NOT fstHeader MATCHES "speakers\\[8\\]")
     message(FATAL_ERROR "fst.h changed its event or speaker arrays; cannot size them for JUCE")
   endif()
-  file(WRITE ${velkaFstDir}/pluginterfaces/vst2.x/fst.h "${fstHeader}")
+  velka_write_if_different(${velkaFstDir}/pluginterfaces/vst2.x/fst.h "${fstHeader}")
   foreach(header aeffect.h aeffectx.h)
-    file(WRITE ${velkaFstDir}/pluginterfaces/vst2.x/${header} "#pragma once\n#define FST2VST 1\n#include \"fst.h\"\n")
+    velka_write_if_different(${velkaFstDir}/pluginterfaces/vst2.x/${header} "#pragma once\n#define FST2VST 1\n#include \"fst.h\"\n")
   endforeach()
   target_include_directories(velka_juce PRIVATE ${velkaFstDir})
   target_compile_definitions(velka_juce PRIVATE JUCE_PLUGINHOST_VST=1)

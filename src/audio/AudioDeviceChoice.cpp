@@ -1,5 +1,7 @@
 #include "audio/AudioDeviceChoice.h"
 
+#include "audio/JackAudioDevice.h"
+
 namespace
 {
 // The JACK client whose input ports are the sound card's playback ports.
@@ -34,4 +36,11 @@ bool openRunningJackServer (juce::AudioDeviceManager& manager)
         return manager.getCurrentAudioDevice() != nullptr;
     }
     return false;
+}
+
+void AudioDevices::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    juce::AudioDeviceManager::createAudioDeviceTypes (types);
+    if (auto jack = createJackAudioDeviceType())
+        types.add (jack.release());
 }

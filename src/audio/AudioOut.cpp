@@ -23,7 +23,8 @@ double AudioOut::blockClock()
 }
 
 AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueue::Clock clock)
-    : savedDeviceState (std::move (deviceState)),
+    : juce::AudioAppComponent (devices),
+      savedDeviceState (std::move (deviceState)),
       pluginSlots { PluginHost (clock), PluginHost (clock), PluginHost (clock), PluginHost (clock) },
       testSound (clock)
 {
@@ -37,16 +38,21 @@ AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueu
         host.onNameChanged = [this] { sendChangeMessage(); };
     }
 
-    const bool haveSetup = savedDeviceState != nullptr && savedDeviceState->hasTagName (deviceSetupTag);
-    setAudioChannels (0, numOutputChannels, haveSetup ? savedDeviceState.get() : nullptr);
-    if (! haveSetup)
-        openRunningJackServer (deviceManager);
+    if (savedDeviceState != nullptr && savedDeviceState->hasTagName (deviceSetupTag))
+    {
+        setAudioChannels (0, numOutputChannels, savedDeviceState.get());
+        return;
+    }
+    deviceManager.initialise (0, numOutputChannels, nullptr, true);
+    openRunningJackServer (deviceManager);
+    setAudioChannels (0, numOutputChannels);
 }
 
 AudioOut::~AudioOut()
 {
     delete deviceSelector.getComponent();
     shutdownAudio();
+    deviceManager.closeAudioDevice();
     mixer.removeAllInputs();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/AudioDeviceChoice.h"
 #include "audio/PluginHost.h"
 #include "audio/TestSound.h"
 
@@ -8,11 +9,18 @@
 #include <array>
 #include <memory>
 
+// Built before the component base, which plays through it.
+struct AudioOutDevices
+{
+    AudioDevices devices;
+};
+
 // The audio device and everything that sounds inside the application: the
 // test sound and the four plug-in slots, mixed into the device's two
 // outputs. Never shown; the device dialog is centred around it. Tells its
 // change listeners when a slot's plug-in name changes.
-class AudioOut final : public juce::AudioAppComponent,
+class AudioOut final : private AudioOutDevices,
+                       public juce::AudioAppComponent,
                        public juce::ChangeBroadcaster
 {
 public:

@@ -5,19 +5,23 @@
 #include "PrivateJackServer.h"
 
 #include "audio/AudioOut.h"
+#include "midi/JackMidiBackend.h"
+#include "midi/Timeline.h"
 
 #include <jack/jack.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 namespace
 {
 using namespace std::chrono_literals;
-const char* const velkaPorts[] { "Velka Audio:out_1", "Velka Audio:out_2" };
+const char* const velkaPorts[] { "Velka:out_1", "Velka:out_2" };
 
 // A JACK client that records two audio inputs into preallocated memory.
 class JackRecorder
@@ -82,6 +86,65 @@ private:
     std::vector<float> channels[2];
     std::atomic<bool> recording { false };
     std::atomic<std::size_t> frames { 0 };
+};
+
+// A JACK client that notes the frame of every onset at its audio input:
+// the first sample above a threshold after a quiet stretch.
+class OnsetRecorder
+{
+public:
+    OnsetRecorder()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("onset-recorder", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        port = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback (client, process, this);
+        jack_activate (client);
+    }
+
+    ~OnsetRecorder()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isOpen() const { return client != nullptr && port != nullptr; }
+
+    std::vector<jack_nframes_t> onsets() const
+    {
+        return { frames.begin(), frames.begin() + static_cast<std::ptrdiff_t> (count.load()) };
+    }
+
+private:
+    static constexpr float threshold = 0.003f;
+    static constexpr int quietFrames = 400;
+
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<OnsetRecorder*> (arg);
+        const auto* in = static_cast<const float*> (jack_port_get_buffer (self.port, n));
+        const auto start = jack_last_frame_time (self.client);
+        for (jack_nframes_t i = 0; i < n; ++i)
+        {
+            const bool loud = std::abs (in[i]) > threshold;
+            const auto at = self.count.load();
+            if (loud && self.quiet >= quietFrames && at < self.frames.size())
+            {
+                self.frames[at] = start + i;
+                self.count.store (at + 1);
+            }
+            self.quiet = loud ? 0 : self.quiet + 1;
+        }
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    std::array<jack_nframes_t, 64> frames {};
+    std::atomic<std::size_t> count { 0 };
+    int quiet = quietFrames;
 };
 
 bool isConnected (jack_client_t* client, const char* port, const char* other)
@@ -166,6 +229,64 @@ TEST_F (AudioOutJackTest, AChosenJackDeviceRoundTripsThroughItsSavedState)
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 1);
     ASSERT_NE (reopened.getSavedDeviceState(), nullptr);
     EXPECT_TRUE (reopened.getSavedDeviceState()->isEquivalentTo (state.get(), false));
+}
+// Test-sound notes stamped with evenly spaced times on the timeline start
+// at evenly spaced frames, to the frame: the audio blocks run in the cycles
+// of the very client whose frames the timeline counts. The MIDI side, which
+// shares that client, letting go of it first leaves the sound playing.
+TEST_F (AudioOutJackTest, StampedTestSoundNotesStartAtExactlyEvenlySpacedFrames)
+{
+    OnsetRecorder recorder;
+    ASSERT_TRUE (recorder.isOpen());
+    AudioOut out (nullptr);
+    ASSERT_NE (out.deviceManager.getCurrentAudioDevice(), nullptr);
+    {
+        JackMidiBackend midi;
+        midi.getAvailableDevices (MidiDirection::output);
+    }
+    auto* client = jack_client_open ("velka-test-patchbay", JackNoStartServer, nullptr);
+    ASSERT_NE (client, nullptr);
+    EXPECT_EQ (jack_connect (client, velkaPorts[0], "onset-recorder:in"), 0);
+    jack_client_close (client);
+
+    testSoundVolume = 100;
+    constexpr int count = 8;
+    constexpr double spacing = 0.25; // 12000 frames
+    const double start = timeline::now() + 0.2;
+    for (int k = 0; k < count; ++k)
+    {
+        out.sendToTestSound (shortMessage (0x90, 69, 100, start + k * spacing));
+        out.sendToTestSound (shortMessage (0x80, 69, 0, start + k * spacing + 0.1));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (recorder.onsets().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (10ms);
+
+    const auto onsets = recorder.onsets();
+    ASSERT_EQ (onsets.size(), static_cast<std::size_t> (count));
+    for (std::size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_EQ (static_cast<std::int32_t> (onsets[k] - onsets[k - 1]), spacing * PrivateJackServer::sampleRate) << "interval " << k;
+}
+
+// The device list offers the clients that take audio, the sound card first
+// among them; a client with MIDI ports only is no audio device.
+TEST_F (AudioOutJackTest, TheDeviceListOffersOnlyClientsWithAudioInputs)
+{
+    OnsetRecorder audioClient;
+    auto* midiOnly = jack_client_open ("midi-only", JackNoStartServer, nullptr);
+    ASSERT_NE (midiOnly, nullptr);
+    ASSERT_NE (jack_port_register (midiOnly, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);
+
+    AudioOut out (nullptr);
+    auto* type = out.deviceManager.getCurrentDeviceTypeObject();
+    ASSERT_NE (type, nullptr);
+    type->scanForDevices();
+    const auto outputs = type->getDeviceNames (false);
+    EXPECT_EQ (outputs[type->getDefaultDeviceIndex (false)], "system");
+    EXPECT_TRUE (outputs.contains ("onset-recorder"));
+    EXPECT_FALSE (outputs.contains ("midi-only"));
+    EXPECT_TRUE (type->getDeviceNames (true).isEmpty());
+    jack_client_close (midiOnly);
 }
 } // namespace
 

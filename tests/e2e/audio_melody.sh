@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The resumed melody (middle C on every fourth step of Tr1) routed to an
 # audio destination plays through JACK audio: "Play" on the simulated
-# Launchpad, the "Velka Audio" output recorded for a few seconds, and the
+# Launchpad, the "Velka:out_1" output recorded for a few seconds, and the
 # pitch of what sounds is middle C (261.6 Hz). Once through "Test Sound",
 # once through the fixture VST3 instrument in plug-in slot 2; that the
 # plug-in was loaded (a route to an empty slot falls back to the test sound)
@@ -25,11 +25,11 @@ for c in "${cases[@]}"; do
   e2e_write_settings 'Controller Type=1' "${pairs[@]}"
   e2e_start_velka
   e2e_wait_whole_frame 5
-  e2e_wait_port 'Velka Audio:out_1'
+  e2e_wait_port 'Velka:out_1'
 
   e2e_tap 72
   wav="$E2E_TMP/$name.wav"
-  jack_rec -f "$wav" -d 4 'Velka Audio:out_1' >/dev/null 2>&1 || e2e_fail "$name: could not record Velka Audio"
+  jack_rec -f "$wav" -d 4 'Velka:out_1' >/dev/null 2>&1 || e2e_fail "$name: could not record Velka:out_1"
   e2e_tap 72
   e2e_quit
 

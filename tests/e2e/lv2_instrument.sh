@@ -2,7 +2,7 @@
 # The real Velka with an LV2 instrument saved in plug-in slot 1 (Debian's
 # Nekobi) and track 1 routed to it: "Play" on the simulated Launchpad MK2
 # starts the resumed sequence (middle C on every fourth step), and the audio
-# recorded from "Velka Audio" sounds at middle C. The slot is written back at
+# recorded from "Velka:out_1" sounds at middle C. The slot is written back at
 # exit as an LV2 slot with its state.
 set -euo pipefail
 bundle=/usr/lib/lv2/Nekobi.lv2
@@ -16,11 +16,11 @@ e2e_write_settings 'Controller Type=1' 'Routing Tr1=3' "Plug-in 1 File=$bundle" 
   'Plug-in 1 Format=LV2' 'Plug-in 1 Index=0' 'Plug-in 1 State='
 e2e_start_velka
 e2e_wait_whole_frame 5
-e2e_wait_port 'Velka Audio:out_1'
+e2e_wait_port 'Velka:out_1'
 
 recording="$E2E_TMP/out.wav"
 e2e_tap 72
-jack_rec -f "$recording" -d 4 'Velka Audio:out_1' >"$E2E_TMP/rec.log" 2>&1 || e2e_fail "could not record Velka Audio"
+jack_rec -f "$recording" -d 4 'Velka:out_1' >"$E2E_TMP/rec.log" 2>&1 || e2e_fail "could not record Velka:out_1"
 e2e_tap 72
 
 sox "$recording" -t f32 -c 1 "$E2E_TMP/out.raw" || e2e_fail "no recording: $(cat "$E2E_TMP/rec.log")"

@@ -1,0 +1,340 @@
+#include "midi/JackSession.h"
+
+#if VELKA_HAS_JACK
+
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+const char* const clientName = "Velka";
+constexpr int detachTimeoutMs = 500;
+// How many periods the frame estimate runs on past the last cycle seen.
+constexpr double stalledPeriods = 4.0;
+
+void ignoreJackMessage (const char*) {}
+
+void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer (out.port, frames);
+    jack_midi_clear_buffer (buffer);
+    const jack_nframes_t cycleStart = jack_last_frame_time (client);
+    jack_nframes_t lastOffset = 0;
+
+    JackOutHeader header {};
+    while (out.ring.peek (&header, sizeof header) && out.ring.readable() >= sizeof header + header.size)
+    {
+        const auto relative = static_cast<std::int32_t> (header.dueFrame - cycleStart);
+        if (relative >= static_cast<std::int32_t> (frames))
+            break; // belongs to a later cycle
+        const auto offset = relative < 0 ? lastOffset
+                                         : std::max (lastOffset, static_cast<jack_nframes_t> (relative));
+
+        if (auto* destination = jack_midi_event_reserve (buffer, offset, header.size))
+        {
+            out.ring.read (nullptr, sizeof header);
+            out.ring.read (destination, header.size);
+            lastOffset = offset;
+            continue;
+        }
+        if (jack_midi_get_event_count (buffer) > 0)
+            break; // the buffer is full: the rest goes out next cycle, in order
+        out.ring.read (nullptr, sizeof header + header.size); // can never fit a buffer
+    }
+}
+
+void readEvents (JackMidiInput& in, jack_nframes_t frames)
+{
+    void* buffer = jack_port_get_buffer (in.port, frames);
+    const auto count = jack_midi_get_event_count (buffer);
+    bool queued = false;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event;
+        if (jack_midi_event_get (&event, buffer, i) != 0 || event.size == 0)
+            continue;
+        const auto size = static_cast<std::uint32_t> (event.size);
+        queued = in.ring.write (&size, sizeof size, event.buffer, event.size) || queued;
+    }
+    if (queued)
+        sem_post (&in.wake);
+}
+} // namespace
+
+std::shared_ptr<JackSession> JackSession::connect()
+{
+    static std::mutex lock;
+    static std::weak_ptr<JackSession> current;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (auto session = current.lock(); session != nullptr && session->isAlive())
+        return session;
+
+    // No server is a normal state here: keep libjack from reporting it.
+    jack_set_error_function (ignoreJackMessage);
+    jack_set_info_function (ignoreJackMessage);
+    jack_status_t status {};
+    auto* client = jack_client_open (clientName, JackNoStartServer, &status);
+    if (client == nullptr)
+        return nullptr;
+    auto session = std::make_shared<JackSession> (client);
+    if (jack_activate (client) != 0)
+        return nullptr;
+    timeline::setFrameSource (session.get());
+    current = session;
+    return session;
+}
+
+JackSession::JackSession (jack_client_t* c) : client (c)
+{
+    jack_set_process_callback (client, process, this);
+    jack_set_port_connect_callback (client, portConnected, this);
+    jack_set_port_registration_callback (client, portRegistered, this);
+    jack_set_port_rename_callback (client, portRenamed, this);
+    jack_on_shutdown (client, shutdown, this);
+}
+
+JackSession::~JackSession()
+{
+    timeline::releaseFrameSource (this);
+    if (alive.load())
+        jack_client_close (client);
+}
+
+int JackSession::process (jack_nframes_t frames, void* arg)
+{
+    auto& s = *static_cast<JackSession*> (arg);
+    s.noteCycleStart();
+    for (auto& slot : s.outputs)
+        if (auto* out = slot.load (std::memory_order_acquire))
+            writeDueEvents (*out, s.client, frames);
+    for (auto& slot : s.inputs)
+        if (auto* in = slot.load (std::memory_order_acquire))
+            readEvents (*in, frames);
+    for (auto& slot : s.cycleWork)
+        if (auto* work = slot.load (std::memory_order_acquire))
+            work->process (frames);
+    s.cycles.fetch_add (1, std::memory_order_release);
+    return 0;
+}
+
+// The frame that plays now, never taken too early: the later of JACK's own
+// estimate and the first frame of the running cycle, as our process callback
+// last saw it, plus the time since. JACK's estimate (jack_frame_time)
+// follows a filter that can lag the cycles by more than the output latency
+// after the server was late; ours lags by the time our callback took to be
+// woken. A server that skips a cycle keeps counting frames with the time, so
+// ours runs on for a few periods; one that stalls holds its frames, and the
+// timeline waits for them once past. Ahead is harmless: a message meant for
+// a later frame waits.
+bool JackSession::frameNow (std::uint32_t& frame)
+{
+    if (! alive.load())
+        return false;
+    jack_nframes_t cycleStart = 0;
+    jack_time_t startUsecs = 0;
+    if (! lastCycleStart (cycleStart, startUsecs))
+    {
+        frame = jack_frame_time (client);
+        return true;
+    }
+    const auto elapsedUsecs = static_cast<double> (static_cast<std::int64_t> (jack_get_time() - startUsecs));
+    const double elapsed = elapsedUsecs * 1.0e-6 * jack_get_sample_rate (client);
+    const double longest = stalledPeriods * static_cast<double> (jack_get_buffer_size (client));
+    const auto ours = cycleStart + static_cast<jack_nframes_t> (std::clamp (elapsed, 0.0, longest));
+    const auto jacks = jack_frame_time (client);
+    frame = static_cast<std::int32_t> (jacks - ours) > 0 ? jacks : ours;
+    return true;
+}
+
+// Process thread: publishes the cycle's first frame and the time we saw it
+// start.
+void JackSession::noteCycleStart()
+{
+    cycleVersion.fetch_add (1);
+    seenCycleFrame.store (jack_last_frame_time (client));
+    seenCycleUsecs.store (jack_get_time());
+    cycleVersion.fetch_add (1);
+}
+
+// False before the first cycle.
+bool JackSession::lastCycleStart (jack_nframes_t& frame, jack_time_t& usecs) const
+{
+    for (;;)
+    {
+        const auto version = cycleVersion.load();
+        if (version == 0)
+            return false;
+        if (version % 2 != 0)
+            continue; // being written
+        frame = seenCycleFrame.load();
+        usecs = seenCycleUsecs.load();
+        if (cycleVersion.load() == version)
+            return true;
+    }
+}
+
+bool JackSession::cycleStartFrame (std::uint32_t& frame)
+{
+    if (! alive.load())
+        return false;
+    frame = jack_last_frame_time (client);
+    return true;
+}
+
+jack_nframes_t JackSession::dueFrame (double time)
+{
+    const double rate = jack_get_sample_rate (client);
+    const auto latency = jack_get_buffer_size (client) + static_cast<jack_nframes_t> (std::lround (safetyMarginSeconds * rate));
+    std::uint32_t frame = 0;
+    if (time >= 0.0 && timeline::toFrame (*this, time, frame))
+        return frame + latency;
+    if (! frameNow (frame))
+        frame = jack_frame_time (client);
+    const auto ahead = time >= 0.0 ? std::lround ((time - timeline::now()) * rate) : 0L;
+    return frame + static_cast<jack_nframes_t> (std::max (0L, ahead)) + latency;
+}
+
+juce::String JackSession::ownPortPrefix() const
+{
+    return juce::String::fromUTF8 (jack_get_client_name (client)) + ":";
+}
+
+juce::StringArray JackSession::otherPorts (const char* type, unsigned long flags) const
+{
+    juce::StringArray names;
+    const auto ownPrefix = ownPortPrefix();
+    if (const char** ports = jack_get_ports (client, nullptr, type, flags))
+    {
+        for (const char** p = ports; *p != nullptr; ++p)
+            if (const auto name = juce::String::fromUTF8 (*p); ! name.startsWith (ownPrefix))
+                names.add (name);
+        jack_free (ports);
+    }
+    return names;
+}
+
+void JackSession::shutdown (void* arg)
+{
+    static_cast<JackSession*> (arg)->alive.store (false);
+}
+
+// On JACK's notification thread: the set of ports or their names changed.
+void JackSession::graphChanged (void* arg)
+{
+    static_cast<JackSession*> (arg)->graphVersion.fetch_add (1, std::memory_order_release);
+}
+
+void JackSession::portRegistered (jack_port_id_t, int, void* arg) { graphChanged (arg); }
+void JackSession::portRenamed (jack_port_id_t, const char*, const char*, void* arg) { graphChanged (arg); }
+
+// On JACK's notification thread: a connection of one of our ports came or
+// went (a peer that closes loses its connections first).
+void JackSession::portConnected (jack_port_id_t a, jack_port_id_t b, int connect, void* arg)
+{
+    auto& s = *static_cast<JackSession*> (arg);
+    const auto* portA = jack_port_by_id (s.client, a);
+    const auto* portB = jack_port_by_id (s.client, b);
+    const std::lock_guard<std::mutex> lock (s.linksLock);
+    for (auto* link : s.links)
+        if (link->port == portA || link->port == portB)
+            link->connected.store (connect != 0, std::memory_order_release);
+}
+
+void JackSession::unwatch (JackPortLink& link)
+{
+    const std::lock_guard<std::mutex> lock (linksLock);
+    links.erase (std::remove (links.begin(), links.end(), &link), links.end());
+}
+
+bool JackSession::reaches (JackPortLink& link)
+{
+    const bool reached = alive.load() && jack_port_connected_to (link.port, link.device.c_str()) != 0;
+    link.connected.store (reached, std::memory_order_release);
+    return reached;
+}
+
+template <typename State, std::size_t size>
+bool JackSession::attachTo (Slots<State, size>& slots, State* state)
+{
+    for (auto& slot : slots)
+    {
+        State* expected = nullptr;
+        if (slot.compare_exchange_strong (expected, state, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+template <typename State, std::size_t size>
+bool JackSession::detachFrom (Slots<State, size>& slots, State* state)
+{
+    for (auto& slot : slots)
+    {
+        State* expected = state;
+        slot.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
+    }
+    const auto start = cycles.load (std::memory_order_acquire);
+    for (int waited = 0; waited < detachTimeoutMs; ++waited)
+    {
+        if (! alive.load() || cycles.load (std::memory_order_acquire) - start >= 2)
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return false;
+}
+
+bool JackSession::attach (JackMidiOutput& output) { return attachTo (outputs, &output); }
+bool JackSession::attach (JackMidiInput& input) { return attachTo (inputs, &input); }
+bool JackSession::attach (JackCycleWork& work) { return attachTo (cycleWork, &work); }
+bool JackSession::detach (JackMidiOutput& output) { return detachFrom (outputs, &output); }
+bool JackSession::detach (JackMidiInput& input) { return detachFrom (inputs, &input); }
+bool JackSession::detach (JackCycleWork& work) { return detachFrom (cycleWork, &work); }
+
+bool JackSession::registerAndConnect (JackPortLink& link, const juce::String& label, const juce::String& device, bool output)
+{
+    link.device = device.toStdString();
+    link.port = registerAndConnect (label, device, output);
+    if (link.port == nullptr)
+        return false;
+    const std::lock_guard<std::mutex> lock (linksLock);
+    links.push_back (&link);
+    return true;
+}
+
+jack_port_t* JackSession::registerAndConnect (const juce::String& label, const juce::String& device, bool output)
+{
+    jack_port_t* port = nullptr;
+    for (int n = 1; port == nullptr && n <= maxPortsPerDirection * 2; ++n)
+    {
+        const auto name = n == 1 ? label : label + " " + juce::String (n);
+        port = jack_port_register (client, name.toRawUTF8(), JACK_DEFAULT_MIDI_TYPE,
+                                   output ? JackPortIsOutput : JackPortIsInput, 0);
+    }
+    if (port == nullptr)
+        return nullptr;
+
+    const char* ours = jack_port_name (port);
+    const int result = output ? jack_connect (client, ours, device.toRawUTF8())
+                              : jack_connect (client, device.toRawUTF8(), ours);
+    if (result != 0 && result != EEXIST)
+    {
+        jack_port_unregister (client, port);
+        return nullptr;
+    }
+    return port;
+}
+
+void JackSession::unregister (JackPortLink& link)
+{
+    unwatch (link);
+    if (alive.load())
+        jack_port_unregister (client, link.port);
+}
+
+#endif

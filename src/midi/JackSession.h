@@ -1,0 +1,161 @@
+#pragma once
+
+#if VELKA_HAS_JACK
+
+#include "midi/ByteRing.h"
+#include "midi/Timeline.h"
+
+#include <juce_core/juce_core.h>
+
+#include <jack/jack.h>
+#include <semaphore.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A port of ours and the device port it was connected to. `connected`
+// follows the connection callbacks at once and is checked against the graph
+// on every poll.
+struct JackPortLink
+{
+    jack_port_t* port = nullptr;
+    std::string device;
+    std::atomic<bool> connected { true };
+};
+
+// What travels before each outgoing MIDI message in its ring.
+struct JackOutHeader
+{
+    jack_nframes_t dueFrame;
+    std::uint32_t size;
+};
+
+constexpr std::size_t jackRingBytes = 1 << 16;
+
+struct JackMidiOutput : JackPortLink
+{
+    ByteRing ring { jackRingBytes };
+};
+
+struct JackMidiInput : JackPortLink
+{
+    ByteRing ring { jackRingBytes };
+    sem_t wake {};
+};
+
+// Whatever else runs in every process cycle, after the MIDI: the audio
+// device's buffers.
+class JackCycleWork
+{
+public:
+    virtual ~JackCycleWork() = default;
+    // The process thread; must neither lock nor allocate.
+    virtual void process (jack_nframes_t frames) = 0;
+};
+
+// The process's one JACK client ("Velka"), shared by the MIDI ports and the
+// audio device so that one process callback per period serves all of them.
+// While its server runs, it is the frame source of the timeline.
+//
+// The process callback neither locks nor allocates: MIDI crosses it in
+// lock-free rings. Outgoing messages are written at the frame of the time
+// they are meant for plus a constant latency (one period and a safety
+// margin), so the jitter of the sending thread never reaches the port; late
+// ones go out at once, in order.
+class JackSession final : public timeline::FrameSource
+{
+public:
+    static constexpr int maxPortsPerDirection = 8;
+    // Added to the period to form the constant output latency: covers the
+    // lateness of the sending thread.
+    static constexpr double safetyMarginSeconds = 0.002;
+
+    // The session this process has, or a new one on a running server (never
+    // started for us); null without a server.
+    static std::shared_ptr<JackSession> connect();
+
+    explicit JackSession (jack_client_t* client);
+    // A client whose server has gone is left open: libjack crashes when
+    // such a client is closed, and the little it holds is not worth that.
+    ~JackSession() override;
+
+    bool frameNow (std::uint32_t& frame) override;
+    bool cycleStartFrame (std::uint32_t& frame) override;
+    double sampleRate() override { return jack_get_sample_rate (client); }
+
+    // The frame a message stamped with a time on the timeline is meant for,
+    // or that of now for a negative time, plus the output latency.
+    jack_nframes_t dueFrame (double time);
+
+    bool isAlive() const { return alive.load(); }
+    std::uint32_t getGraphVersion() const { return graphVersion.load (std::memory_order_acquire); }
+    // "client:" of our own ports.
+    juce::String ownPortPrefix() const;
+
+    // The full names of other clients' ports of one type and direction.
+    juce::StringArray otherPorts (const char* type, unsigned long flags) const;
+
+    // Registers a MIDI port of ours named after the label (made unique when the
+    // label is taken), connects it with the device's port and watches the
+    // connection.
+    bool registerAndConnect (JackPortLink& link, const juce::String& label, const juce::String& device, bool output);
+    // Stops watching the link and unregisters its port.
+    void unregister (JackPortLink& link);
+    void unwatch (JackPortLink& link);
+    // Asks the graph whether the link still reaches its device (and so
+    // corrects what the callbacks said); false once the server has gone.
+    bool reaches (JackPortLink& link);
+
+    // The process callback takes up the state from now on; false when all
+    // places are taken.
+    bool attach (JackMidiOutput& output);
+    bool attach (JackMidiInput& input);
+    bool attach (JackCycleWork& work);
+    // Takes the state out of the process callback and waits until no cycle
+    // can still be using it. False when the server stalled: the caller must
+    // then leave the state alive.
+    bool detach (JackMidiOutput& output);
+    bool detach (JackMidiInput& input);
+    bool detach (JackCycleWork& work);
+
+    jack_client_t* const client;
+
+private:
+    template <typename State, std::size_t size>
+    using Slots = std::array<std::atomic<State*>, size>;
+
+    static int process (jack_nframes_t frames, void* arg);
+    static void shutdown (void* arg);
+    static void graphChanged (void* arg);
+    static void portRegistered (jack_port_id_t, int, void* arg);
+    static void portRenamed (jack_port_id_t, const char*, const char*, void* arg);
+    static void portConnected (jack_port_id_t a, jack_port_id_t b, int connect, void* arg);
+
+    void noteCycleStart();
+    bool lastCycleStart (jack_nframes_t& frame, jack_time_t& usecs) const;
+    jack_port_t* registerAndConnect (const juce::String& label, const juce::String& device, bool output);
+
+    template <typename State, std::size_t size>
+    static bool attachTo (Slots<State, size>& slots, State* state);
+    template <typename State, std::size_t size>
+    bool detachFrom (Slots<State, size>& slots, State* state);
+
+    std::atomic<bool> alive { true };
+    std::atomic<std::uint32_t> cycles { 0 };
+    std::atomic<std::uint32_t> cycleVersion { 0 }; // odd while the two below are written
+    std::atomic<jack_nframes_t> seenCycleFrame { 0 };
+    std::atomic<jack_time_t> seenCycleUsecs { 0 };
+    std::atomic<std::uint32_t> graphVersion { 0 };
+    Slots<JackMidiOutput, maxPortsPerDirection> outputs {};
+    Slots<JackMidiInput, maxPortsPerDirection> inputs {};
+    Slots<JackCycleWork, 1> cycleWork {};
+    std::mutex linksLock; // never taken by the process callback
+    std::vector<JackPortLink*> links;
+};
+
+#endif
