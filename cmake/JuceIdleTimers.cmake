@@ -9,7 +9,10 @@
 #   server's word that it is done; the next repaint starts it again. The
 #   window keeps its paint image (JUCE would let it go 3 s after the last
 #   paint, from this timer). Stopping while a paint still awaited the
-#   server left a window resized from outside unpainted now and then.
+#   server left a window resized from outside unpainted now and then, so
+#   each paint waits for the server's word at once (one round trip)
+#   instead of the timer looking for it again 10 ms later: one tick per
+#   change, where there were two or three.
 # - While any text editor exists (the status lines always do), a desktop
 #   timer asks the X server for the pointer position every 100 ms, and every
 #   20 ms while the pointer moves, to send made-up mouse moves to global mouse
@@ -78,6 +81,20 @@ velka_juce_replace(
         if (! vBlankManager.isTimerRunning())
             updateVBlankTimer();
 ")
+velka_juce_replace(
+"            if (! regionsNeedingRepaint.isEmpty())
+                performAnyPendingRepaintsNow();
+            else if"
+"            if (! regionsNeedingRepaint.isEmpty())
+            {
+                performAnyPendingRepaintsNow();
+                {
+                    XWindowSystemUtilities::ScopedXLock xLock;
+                    X11Symbols::getInstance()->xSync (XWindowSystem::getInstance()->getDisplay(), False);
+                }
+                XWindowSystem::getInstance()->processPendingPaintsForWindow (peer.windowH);
+            }
+            else if")
 velka_juce_replace(
 "        if (repainter != nullptr)
             repainter->dispatchDeferredRepaints();
