@@ -146,8 +146,9 @@ bool JackMidiBackend::connectToServer()
     if (session != nullptr)
         return true;
 
-    // A failed attempt costs a few milliseconds of the message thread: one
-    // per poll (which lists both directions) is enough.
+    // A failed attempt costs the message thread about a millisecond; without
+    // a server, trying on every poll was a third of what an idle Velka
+    // cost. A server that starts later shows its ports within the interval.
     const auto now = juce::Time::getMillisecondCounter();
     if (lastFailedAttempt != 0 && now - lastFailedAttempt < retryIntervalMs)
         return false;

@@ -29,7 +29,7 @@ public:
 private:
     bool connectToServer();
 
-    static constexpr juce::uint32 retryIntervalMs = 250;
+    static constexpr juce::uint32 retryIntervalMs = 2000;
 
     // The last listing of one direction and the port-graph version it saw.
     struct Listing
