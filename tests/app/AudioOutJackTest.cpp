@@ -3,6 +3,7 @@
 #include "AudioMeasure.h"
 #include "OfflineRender.h"
 #include "PrivateJackServer.h"
+#include "TestJackClient.h"
 
 #include "audio/AudioOut.h"
 #include "midi/JackMidiBackend.h"
@@ -93,24 +94,7 @@ private:
 class OnsetRecorder
 {
 public:
-    OnsetRecorder()
-    {
-        jack_status_t status {};
-        client = jack_client_open ("onset-recorder", JackNoStartServer, &status);
-        if (client == nullptr)
-            return;
-        port = jack_port_register (client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback (client, process, this);
-        jack_activate (client);
-    }
-
-    ~OnsetRecorder()
-    {
-        if (client != nullptr)
-            jack_client_close (client);
-    }
-
-    bool isOpen() const { return client != nullptr && port != nullptr; }
+    bool isOpen() const { return jack.isOpen(); }
 
     std::vector<jack_nframes_t> onsets() const
     {
@@ -121,11 +105,10 @@ private:
     static constexpr float threshold = 0.003f;
     static constexpr int quietFrames = 400;
 
-    static int process (jack_nframes_t n, void* arg)
+    static void process (void* owner, void* buffer, jack_nframes_t n, jack_nframes_t start)
     {
-        auto& self = *static_cast<OnsetRecorder*> (arg);
-        const auto* in = static_cast<const float*> (jack_port_get_buffer (self.port, n));
-        const auto start = jack_last_frame_time (self.client);
+        auto& self = *static_cast<OnsetRecorder*> (owner);
+        const auto* in = static_cast<const float*> (buffer);
         for (jack_nframes_t i = 0; i < n; ++i)
         {
             const bool loud = std::abs (in[i]) > threshold;
@@ -137,14 +120,12 @@ private:
             }
             self.quiet = loud ? 0 : self.quiet + 1;
         }
-        return 0;
     }
 
-    jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
     std::array<jack_nframes_t, 64> frames {};
     std::atomic<std::size_t> count { 0 };
     int quiet = quietFrames;
+    TestJackClient jack { "onset-recorder", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, process, this };
 };
 
 bool isConnected (jack_client_t* client, const char* port, const char* other)

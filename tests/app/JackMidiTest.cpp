@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "PrivateJackServer.h"
+#include "TestJackClient.h"
 
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
@@ -100,46 +101,26 @@ private:
 class NoteSender
 {
 public:
-    NoteSender()
-    {
-        jack_status_t status {};
-        client = jack_client_open ("test-pad", JackNoStartServer, &status);
-        if (client == nullptr)
-            return;
-        port = jack_port_register (client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback (client, process, this);
-        jack_activate (client);
-    }
-
-    ~NoteSender()
-    {
-        if (client != nullptr)
-            jack_client_close (client);
-    }
-
-    bool isOpen() const { return client != nullptr && port != nullptr; }
+    bool isOpen() const { return jack.isOpen(); }
     void play (int count) { toSend.store (count); }
 
     static Bytes note (int i) { return { static_cast<std::uint8_t> (i % 2 == 0 ? 0x90 : 0x80), static_cast<std::uint8_t> (36 + i / 2), 100 }; }
 
 private:
-    static int process (jack_nframes_t frames, void* arg)
+    static void process (void* owner, void* buffer, jack_nframes_t, jack_nframes_t)
     {
-        auto& self = *static_cast<NoteSender*> (arg);
-        void* buffer = jack_port_get_buffer (self.port, frames);
+        auto& self = *static_cast<NoteSender*> (owner);
         jack_midi_clear_buffer (buffer);
         for (int k = 0; k < 5 && self.sent < self.toSend.load(); ++k, ++self.sent)
         {
             const auto bytes = note (self.sent);
             jack_midi_event_write (buffer, static_cast<jack_nframes_t> (k * 10), bytes.data(), bytes.size());
         }
-        return 0;
     }
 
-    jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
     std::atomic<int> toSend { 0 };
     int sent = 0;
+    TestJackClient jack { "test-pad", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, process, this };
 };
 
 // A JACK client of the test with one MIDI input port, "frame-recorder:in",
@@ -147,24 +128,7 @@ private:
 class FrameRecorder
 {
 public:
-    FrameRecorder()
-    {
-        jack_status_t status {};
-        client = jack_client_open ("frame-recorder", JackNoStartServer, &status);
-        if (client == nullptr)
-            return;
-        port = jack_port_register (client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback (client, process, this);
-        jack_activate (client);
-    }
-
-    ~FrameRecorder()
-    {
-        if (client != nullptr)
-            jack_client_close (client);
-    }
-
-    bool isOpen() const { return client != nullptr && port != nullptr; }
+    bool isOpen() const { return jack.isOpen(); }
 
     std::vector<jack_nframes_t> frames() const
     {
@@ -172,11 +136,9 @@ public:
     }
 
 private:
-    static int process (jack_nframes_t frames, void* arg)
+    static void process (void* owner, void* buffer, jack_nframes_t, jack_nframes_t start)
     {
-        auto& self = *static_cast<FrameRecorder*> (arg);
-        void* buffer = jack_port_get_buffer (self.port, frames);
-        const auto start = jack_last_frame_time (self.client);
+        auto& self = *static_cast<FrameRecorder*> (owner);
         for (std::uint32_t e = 0; e < jack_midi_get_event_count (buffer); ++e)
         {
             jack_midi_event_t event;
@@ -187,13 +149,11 @@ private:
                 self.count.store (n + 1);
             }
         }
-        return 0;
     }
 
-    jack_client_t* client = nullptr;
-    jack_port_t* port = nullptr;
     std::array<jack_nframes_t, 64> arrivals {};
     std::atomic<std::size_t> count { 0 };
+    TestJackClient jack { "frame-recorder", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, process, this };
 };
 
 class JackMidiTest : public ::testing::Test
