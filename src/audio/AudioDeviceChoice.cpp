@@ -2,12 +2,6 @@
 
 #include "audio/JackAudioDevice.h"
 
-namespace
-{
-// The JACK client whose input ports are the sound card's playback ports.
-const juce::String systemClient { "system" };
-} // namespace
-
 bool openRunningJackServer (juce::AudioDeviceManager& manager)
 {
     for (auto* type : manager.getAvailableDeviceTypes())
@@ -24,7 +18,7 @@ bool openRunningJackServer (juce::AudioDeviceManager& manager)
 
         manager.setCurrentAudioDeviceType (jackDeviceTypeName, true);
         auto setup = manager.getAudioDeviceSetup();
-        setup.outputDeviceName = outputs.contains (systemClient) ? systemClient : outputs[0];
+        setup.outputDeviceName = outputs[type->getDefaultDeviceIndex (false)];
         setup.inputDeviceName = {};
         setup.useDefaultInputChannels = false;
         setup.inputChannels.clear();

@@ -12,6 +12,7 @@
 
 namespace
 {
+// The JACK client whose input ports are the sound card's playback ports.
 const juce::String systemClient { "system" };
 constexpr int bitDepth = 32;
 
@@ -117,8 +118,13 @@ public:
     bool isOpen() override { return opened && session->isAlive(); }
     bool isPlaying() override { return callback != nullptr; }
     juce::String getLastError() override { return lastError; }
-    int getCurrentBufferSizeSamples() override { return static_cast<int> (jack_get_buffer_size (session->client)); }
-    double getCurrentSampleRate() override { return jack_get_sample_rate (session->client); }
+    // A client whose server has gone is asked nothing more.
+    int getCurrentBufferSizeSamples() override
+    {
+        return session->isAlive() ? static_cast<int> (jack_get_buffer_size (session->client)) : 0;
+    }
+
+    double getCurrentSampleRate() override { return session->isAlive() ? session->sampleRate() : 0.0; }
     int getCurrentBitDepth() override { return bitDepth; }
     juce::BigInteger getActiveOutputChannels() const override { return activeChannels; }
     juce::BigInteger getActiveInputChannels() const override { return {}; }
@@ -127,6 +133,8 @@ public:
     int getOutputLatencyInSamples() override
     {
         jack_nframes_t latency = 0;
+        if (! session->isAlive())
+            return 0;
         for (auto* port : ports)
         {
             jack_latency_range_t range {};

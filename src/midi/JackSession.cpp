@@ -209,6 +209,8 @@ juce::StringArray JackSession::otherPorts (const char* type, unsigned long flags
 {
     juce::StringArray names;
     const auto ownPrefix = ownPortPrefix();
+    if (! alive.load())
+        return names;
     if (const char** ports = jack_get_ports (client, nullptr, type, flags))
     {
         for (const char** p = ports; *p != nullptr; ++p)

@@ -249,6 +249,34 @@ TEST_F (AudioOutJackTest, StampedTestSoundNotesStartAtExactlyEvenlySpacedFrames)
         EXPECT_EQ (static_cast<std::int32_t> (onsets[k] - onsets[k - 1]), spacing * PrivateJackServer::sampleRate) << "interval " << k;
 }
 
+// The server going away while the device plays leaves a closed device that
+// answers without asking the gone server, and a device list without JACK
+// devices; the audio output then closes without touching the gone client.
+TEST_F (AudioOutJackTest, AServerThatGoesAwayLeavesAClosedDevice)
+{
+    auto out = std::make_unique<AudioOut> (nullptr);
+    auto* device = out->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (device->isOpen());
+
+    server.stop();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (device->isOpen() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (10ms);
+    EXPECT_FALSE (device->isOpen());
+    EXPECT_EQ (device->getCurrentSampleRate(), 0.0);
+    EXPECT_EQ (device->getCurrentBufferSizeSamples(), 0);
+    EXPECT_EQ (device->getOutputLatencyInSamples(), 0);
+    EXPECT_TRUE (device->getOutputChannelNames().isEmpty());
+
+    auto* type = out->deviceManager.getCurrentDeviceTypeObject();
+    ASSERT_NE (type, nullptr);
+    type->scanForDevices();
+    EXPECT_TRUE (type->getDeviceNames (false).isEmpty());
+
+    out.reset();
+}
+
 // The device list offers the clients that take audio, the sound card first
 // among them; a client with MIDI ports only is no audio device.
 TEST_F (AudioOutJackTest, TheDeviceListOffersOnlyClientsWithAudioInputs)
