@@ -200,17 +200,12 @@ jack_nframes_t JackSession::dueFrame (double time)
     return frame + static_cast<jack_nframes_t> (std::max (0L, ahead)) + latency;
 }
 
-juce::String JackSession::ownPortPrefix() const
-{
-    return juce::String::fromUTF8 (jack_get_client_name (client)) + ":";
-}
-
 juce::StringArray JackSession::otherPorts (const char* type, unsigned long flags) const
 {
     juce::StringArray names;
-    const auto ownPrefix = ownPortPrefix();
     if (! alive.load())
         return names;
+    const auto ownPrefix = juce::String::fromUTF8 (jack_get_client_name (client)) + ":";
     if (const char** ports = jack_get_ports (client, nullptr, type, flags))
     {
         for (const char** p = ports; *p != nullptr; ++p)

@@ -94,8 +94,6 @@ public:
 
     bool isAlive() const { return alive.load(); }
     std::uint32_t getGraphVersion() const { return graphVersion.load (std::memory_order_acquire); }
-    // "client:" of our own ports.
-    juce::String ownPortPrefix() const;
 
     // The full names of other clients' ports of one type and direction.
     juce::StringArray otherPorts (const char* type, unsigned long flags) const;

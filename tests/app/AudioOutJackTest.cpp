@@ -2,8 +2,8 @@
 
 #include "AudioMeasure.h"
 #include "OfflineRender.h"
+#include "OnsetRecorder.h"
 #include "PrivateJackServer.h"
-#include "TestJackClient.h"
 
 #include "audio/AudioOut.h"
 #include "midi/JackMidiBackend.h"
@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <atomic>
-#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -87,45 +85,6 @@ private:
     std::vector<float> channels[2];
     std::atomic<bool> recording { false };
     std::atomic<std::size_t> frames { 0 };
-};
-
-// A JACK client that notes the frame of every onset at its audio input:
-// the first sample above a threshold after a quiet stretch.
-class OnsetRecorder
-{
-public:
-    bool isOpen() const { return jack.isOpen(); }
-
-    std::vector<jack_nframes_t> onsets() const
-    {
-        return { frames.begin(), frames.begin() + static_cast<std::ptrdiff_t> (count.load()) };
-    }
-
-private:
-    static constexpr float threshold = 0.003f;
-    static constexpr int quietFrames = 400;
-
-    static void process (void* owner, void* buffer, jack_nframes_t n, jack_nframes_t start)
-    {
-        auto& self = *static_cast<OnsetRecorder*> (owner);
-        const auto* in = static_cast<const float*> (buffer);
-        for (jack_nframes_t i = 0; i < n; ++i)
-        {
-            const bool loud = std::abs (in[i]) > threshold;
-            const auto at = self.count.load();
-            if (loud && self.quiet >= quietFrames && at < self.frames.size())
-            {
-                self.frames[at] = start + i;
-                self.count.store (at + 1);
-            }
-            self.quiet = loud ? 0 : self.quiet + 1;
-        }
-    }
-
-    std::array<jack_nframes_t, 64> frames {};
-    std::atomic<std::size_t> count { 0 };
-    int quiet = quietFrames;
-    TestJackClient jack { "onset-recorder", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, process, this };
 };
 
 bool isConnected (jack_client_t* client, const char* port, const char* other)
@@ -217,7 +176,7 @@ TEST_F (AudioOutJackTest, AChosenJackDeviceRoundTripsThroughItsSavedState)
 // shares that client, letting go of it first leaves the sound playing.
 TEST_F (AudioOutJackTest, StampedTestSoundNotesStartAtExactlyEvenlySpacedFrames)
 {
-    OnsetRecorder recorder;
+    OnsetRecorder recorder ("onset-recorder");
     ASSERT_TRUE (recorder.isOpen());
     AudioOut out (nullptr);
     ASSERT_NE (out.deviceManager.getCurrentAudioDevice(), nullptr);
@@ -281,7 +240,7 @@ TEST_F (AudioOutJackTest, AServerThatGoesAwayLeavesAClosedDevice)
 // among them; a client with MIDI ports only is no audio device.
 TEST_F (AudioOutJackTest, TheDeviceListOffersOnlyClientsWithAudioInputs)
 {
-    OnsetRecorder audioClient;
+    OnsetRecorder audioClient ("onset-recorder");
     auto* midiOnly = jack_client_open ("midi-only", JackNoStartServer, nullptr);
     ASSERT_NE (midiOnly, nullptr);
     ASSERT_NE (jack_port_register (midiOnly, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);

@@ -161,6 +161,13 @@ class JackMidiTest : public ::testing::Test
 protected:
     void SetUp() override { forgetPortChoicesAndRouting(); }
 
+    // The device manager on JACK, as the test host's.
+    void openDev()
+    {
+        dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
+        testHost.dev = dev.get();
+    }
+
     // Polls until the device is listed for the role, then chooses it.
     bool chooseWhenListed (MidiPortRole role, const juce::String& name)
     {
@@ -191,8 +198,7 @@ TEST_F (JackMidiTest, AJackPeerReceivesExactlyWhatWasSentToTheInstrument)
     MidiDumpPeer dump ("/tmp/velka-midi-dump-" + server.name() + ".txt");
     ASSERT_TRUE (dump.waitUntilConnectable());
 
-    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
-    testHost.dev = dev.get();
+    openDev();
     ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
 
     const std::uint8_t sysex[] { 0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7 };
@@ -242,8 +248,7 @@ TEST_F (JackMidiTest, StampedMessagesLandAtExactlyEvenlySpacedFrames)
     FrameRecorder recorder;
     ASSERT_TRUE (recorder.isOpen());
 
-    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
-    testHost.dev = dev.get();
+    openDev();
     ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "frame-recorder:in"));
 
     constexpr int count = 9;
@@ -265,8 +270,7 @@ TEST_F (JackMidiTest, NotesFromAJackClientArriveInOrderFromTheControllerInput)
     NoteSender pad;
     ASSERT_TRUE (pad.isOpen());
 
-    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
-    testHost.dev = dev.get();
+    openDev();
     std::vector<Bytes> received;
     std::vector<juce::String> sources;
     dev->onInputBatch = [&] (const juce::Array<juce::MidiMessage>& batch, const juce::String& source)
@@ -294,8 +298,7 @@ TEST_F (JackMidiTest, NotesFromAJackClientArriveInOrderFromTheControllerInput)
 TEST_F (JackMidiTest, AServerThatComesAndGoesIsNoticedOnThePoll)
 {
     setenv ("JACK_DEFAULT_SERVER", server.name().c_str(), 1);
-    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
-    testHost.dev = dev.get();
+    openDev();
     std::vector<juce::String> alerts;
     dev->showAlert = [&] (const juce::String&, const juce::String& message) { alerts.push_back (message); };
 
@@ -376,8 +379,7 @@ TEST_P (JackPeerComesBackTest, TheInstrumentOutputReachesTheNewPeerAfterThePoll)
     ASSERT_TRUE (server.start());
     auto dump = std::make_unique<MidiDumpPeer> ("/tmp/velka-midi-dump-" + server.name() + "-a.txt");
     ASSERT_TRUE (dump->waitUntilConnectable());
-    dev = std::make_unique<MidiDev> (std::make_unique<JackMidiBackend>());
-    testHost.dev = dev.get();
+    openDev();
     ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
     EXPECT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (1))));
     EXPECT_TRUE (pumpUntil ([&] { return dump->received() == std::vector<Bytes> { { 0x90, 60, 1 } }; }, 5s));
