@@ -71,7 +71,7 @@ MainComponent::MainComponent()
     buildKeyNames();
 
     clockThread->start();
-    juce::Timer::startTimer (uiPassPeriodMs);
+    passCall = std::make_unique<PeriodicCall> (uiPassPeriodMs, [this] { userInterfacePass(); });
     coreReady.store (1, std::memory_order_release);
 
     createScriptHost();
@@ -83,7 +83,7 @@ MainComponent::~MainComponent()
     sendClockStop();
 
     clockThread->stop();
-    juce::Timer::stopTimer();
+    passCall.reset();
 
     saveSequenceData();
 
@@ -208,7 +208,7 @@ void MainComponent::wakeClock()
     clockThread->wake();
 }
 
-void MainComponent::timerCallback()
+void MainComponent::userInterfacePass()
 {
     grabFocusOnceShowing (focusGrabbedByPass);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/PeriodicCall.h"
 #include "app/SequencerClockThread.h"
 #include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
@@ -13,7 +14,6 @@
 // sequencer clock on its own thread and the 100 ms user-interface pass on
 // the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
-                            private juce::Timer,
                             private juce::ChangeListener
 {
 public:
@@ -58,7 +58,7 @@ public:
     static constexpr int height = 205;
 
 private:
-    void timerCallback() override;
+    void userInterfacePass();
     // The audio output: a plug-in slot's name changed.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -99,6 +99,7 @@ private:
 
     double startTime = 0.0;
     std::unique_ptr<SequencerClockThread> clockThread;
+    std::unique_ptr<PeriodicCall> passCall;
     juce::Path logo;
 
     std::string shownUpperStatus, shownLowerStatus;

@@ -51,12 +51,14 @@ void VelkaApplication::initialise (const juce::String&)
     }
 
     AppPaths::settingsFolder().createDirectory();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
 void VelkaApplication::shutdown()
 {
     mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     instanceLock.reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/VelkaLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The application object: one main window, and one running instance per
@@ -28,6 +30,7 @@ public:
     };
 
 private:
+    VelkaLookAndFeel lookAndFeel;
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
 };

@@ -104,12 +104,12 @@ MidiDev::MidiDev (std::unique_ptr<MidiBackend> b) : backend (std::move (b))
         box.onChange = [this, role] { onSelectorChange (role, directionOf (role)); };
         addAndMakeVisible (box);
     }
-    startTimer (pollPeriodMs);
+    poll = std::make_unique<PeriodicCall> (pollPeriodMs, [this] { pollDevices(); });
 }
 
 MidiDev::~MidiDev()
 {
-    stopTimer();
+    poll.reset();
     for (auto& sel : selectors)
         sel.comboBox.onChange = nullptr;
     {
@@ -119,11 +119,6 @@ MidiDev::~MidiDev()
     }
     // Only now can no input thread queue anything more.
     cancelPendingUpdate();
-}
-
-void MidiDev::timerCallback()
-{
-    pollDevices();
 }
 
 void MidiDev::pollDevices()

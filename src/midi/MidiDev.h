@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PeriodicCall.h"
 #include "midi/MidiBackend.h"
 #include "midi/MidiPortRole.h"
 
@@ -40,7 +41,6 @@ struct MidiPortSelector
 // receive for the message thread.
 class MidiDev final : public juce::Component,
                       public MidiInputSink,
-                      private juce::Timer,
                       private juce::AsyncUpdater
 {
 public:
@@ -63,7 +63,7 @@ public:
     int getPortIndex (MidiPortRole role) const { return selector (role).portIndex.load(); }
     juce::ComboBox& getComboBox (MidiPortRole role) { return selector (role).comboBox; }
 
-    // The timer's work: list both directions, open again a chosen device
+    // The poll's work: list both directions, open again a chosen device
     // that its port no longer reaches, and restore the saved choices on the
     // first call.
     void pollDevices();
@@ -82,7 +82,6 @@ public:
 private:
     using EntryList = juce::ReferenceCountedArray<MidiDeviceListEntry>;
 
-    void timerCallback() override;
     void handleAsyncUpdate() override;
 
     MidiPortSelector& selector (MidiPortRole role) { return selectors[static_cast<size_t> (role)]; }
@@ -119,6 +118,7 @@ private:
     // clock thread never uses an entry or port that is being replaced.
     juce::CriticalSection sendLock;
     bool firstTick = true;
+    std::unique_ptr<PeriodicCall> poll;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiDev)
 };
