@@ -3,6 +3,7 @@
 #include "audio/AudioDeviceChoice.h"
 #include "midi/Timeline.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -90,7 +91,20 @@ void AudioOut::releaseResources()
 
 void AudioOut::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    // While nothing sounds the block is cleared without a pass through the
+    // mixer and every source: a stopped program's audio cycle stays cheap.
+    if (isSilent())
+    {
+        info.clearActiveBufferRegion();
+        return;
+    }
     mixer.getNextAudioBlock (info);
+}
+
+bool AudioOut::isSilent() const
+{
+    return testSound.isSilent()
+        && std::all_of (pluginSlots.begin(), pluginSlots.end(), [] (const PluginHost& slot) { return slot.isSilent(); });
 }
 
 void AudioOut::sendToTestSound (const OutMessage& message)

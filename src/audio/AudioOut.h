@@ -69,6 +69,9 @@ public:
     static double blockClock();
 
 private:
+    // Audio thread: no source would give anything but silence.
+    bool isSilent() const;
+
     std::unique_ptr<juce::XmlElement> savedDeviceState;
     std::array<PluginHost, numSlots> pluginSlots;
     SynthAudioSource testSound;

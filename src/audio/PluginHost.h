@@ -70,6 +70,10 @@ public:
     // the messages due, then a pending all-notes-off).
     void collectBlockMidi (juce::MidiBuffer& block, int numSamples);
 
+    // Audio thread: no plug-in is loaded and no message waits to be
+    // discarded, so the next block is silence.
+    bool isSilent() const { return ! isLoaded() && midiQueue.isIdle(); }
+
     // Any thread; never blocks.
     bool isLoaded() const { return loaded.load (std::memory_order_acquire); }
     bool addMessage (const OutMessage& message) { return midiQueue.add (message); }

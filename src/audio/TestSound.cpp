@@ -1,5 +1,6 @@
 #include "audio/TestSound.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::atomic<int> testSoundVolume { 20 };
@@ -68,13 +69,23 @@ void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start
 
 SynthAudioSource::SynthAudioSource (TimedMidiQueue::Clock clock) : midiQueue (clock)
 {
-    for (int i = 0; i < numVoices; ++i)
-        synth.addVoice (new SineWaveVoice());
+    for (auto& voice : voices)
+    {
+        auto* v = new SineWaveVoice();
+        synth.addVoice (v);
+        voice = v;
+    }
     synth.addSound (new SineWaveSound());
     synth.setCurrentPlaybackSampleRate (initialSampleRate);
     // Every message acts at its own sample, not at the start of a sub-block.
     synth.setMinimumRenderingSubdivisionSize (1);
     midiBlock.ensureSize (midiBufferBytes);
+}
+
+bool SynthAudioSource::isSilent() const
+{
+    return midiQueue.isIdle()
+        && std::none_of (voices.begin(), voices.end(), [] (const SineWaveVoice* v) { return v->isVoiceActive(); });
 }
 
 void SynthAudioSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 // Volume of the built-in test sound, 0 to 100; read by the audio thread when
@@ -58,6 +59,10 @@ public:
     void requestAllNotesOff() { midiQueue.requestAllNotesOff(); }
 
     juce::Synthesiser& getSynth() { return synth; }
+
+    // Audio thread: no voice sounds and no message waits, so the next block
+    // is silence.
+    bool isSilent() const;
     double getLatencySeconds() const { return midiQueue.getLatencySeconds(); }
 
     static constexpr int numVoices = 4;
@@ -65,6 +70,8 @@ public:
 
 private:
     juce::Synthesiser synth;
+    // The synthesiser's voices, read without its lock.
+    std::array<const SineWaveVoice*, numVoices> voices {};
     TimedMidiQueue midiQueue;
     juce::MidiBuffer midiBlock;
 

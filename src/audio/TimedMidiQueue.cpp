@@ -147,6 +147,14 @@ void TimedMidiQueue::addAllNotesOff (juce::MidiBuffer& block, int sample)
     }
 }
 
+bool TimedMidiQueue::isIdle() const
+{
+    const auto& next = cells[readPosition % capacity];
+    return numWaiting == 0
+        && next.sequence.load (std::memory_order_acquire) != readPosition + 1
+        && allNotesOffPending.load (std::memory_order_acquire) < 0.0;
+}
+
 void TimedMidiQueue::discardAll()
 {
     Event event;

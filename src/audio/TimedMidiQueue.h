@@ -47,6 +47,10 @@ public:
     // Forgets every message not yet taken.
     void discardAll();
 
+    // Audio thread: no message is queued or waiting and no all-notes-off is
+    // pending, so the next block would take nothing.
+    bool isIdle() const;
+
     double getLatencySeconds() const { return latency; }
 
     static constexpr std::size_t capacity = 1024;

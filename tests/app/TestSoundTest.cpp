@@ -145,6 +145,34 @@ TEST_F (TestSoundTest, ATimedNoteStartsAtItsOwnSampleInsideTheBlock)
     EXPECT_LT (std::abs (render.left[1800 + 600]), 1.0e-6f);
 }
 
+// The audio output skips every source while all of them are silent, so a
+// source that calls itself silent with a note still to come would lose it.
+TEST_F (TestSoundTest, SilentOnlyWhileNoVoiceSoundsAndNothingWaits)
+{
+    EXPECT_TRUE (source.isSilent());
+
+    // Queued, then taken into the waiting list but not yet due, then sounding.
+    play ({ 69 }, render.timeOfSample (3000));
+    EXPECT_FALSE (source.isSilent());
+    render.renderBlocks (2);
+    EXPECT_FALSE (source.isSilent()) << "a note waiting for its sample";
+    render.renderBlocks (5);
+    ASSERT_TRUE (isPlaying (69));
+    EXPECT_FALSE (source.isSilent());
+
+    // Released: silent once the tail has died away.
+    ASSERT_TRUE (source.addMessage (shortMessage (noteOn, 69, 0)));
+    render.renderBlocks (4);
+    EXPECT_EQ (activeVoices(), 0);
+    EXPECT_TRUE (source.isSilent());
+
+    // A pending all-notes-off is work still to do.
+    source.requestAllNotesOff();
+    EXPECT_FALSE (source.isSilent());
+    render.renderBlocks (3);
+    EXPECT_TRUE (source.isSilent());
+}
+
 TEST_F (TestSoundTest, AFullRingRefusesMessagesUntilTheAudioThreadTakesThem)
 {
     std::size_t accepted = 0;
