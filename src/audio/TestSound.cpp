@@ -46,14 +46,24 @@ void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start
     if (phaseIncrement == 0.0)
         return;
 
+    // A phasor turned by the phase increment each sample: four
+    // multiplications in place of a sine. It starts from the exact phase on
+    // every call, so its rounding cannot build up over a long note.
+    const double turnSin = std::sin (phaseIncrement);
+    const double turnCos = std::cos (phaseIncrement);
+    double sine = std::sin (phase);
+    double cosine = std::cos (phase);
+
     const int numChannels = buffer.getNumChannels();
     const bool releasing = tailGain > 0.0;
     for (int i = startSample; i < startSample + numSamples; ++i)
     {
-        const double value = std::sin (phase) * amplitude * (releasing ? tailGain : 1.0);
+        const double value = sine * amplitude * (releasing ? tailGain : 1.0);
         for (int channel = 0; channel < numChannels; ++channel)
             buffer.addSample (channel, i, static_cast<float> (value));
-        phase += phaseIncrement;
+        const double nextSine = sine * turnCos + cosine * turnSin;
+        cosine = cosine * turnCos - sine * turnSin;
+        sine = nextSine;
 
         if (releasing)
         {
@@ -65,6 +75,7 @@ void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start
             }
         }
     }
+    phase = std::fmod (phase + numSamples * phaseIncrement, juce::MathConstants<double>::twoPi);
 }
 
 SynthAudioSource::SynthAudioSource (TimedMidiQueue::Clock clock) : midiQueue (clock)

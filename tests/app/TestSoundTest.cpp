@@ -61,6 +61,20 @@ TEST_F (TestSoundTest, Note69AtFullVelocityAndVolumeIsA440HzSineOfPeakOneOnEvery
     EXPECT_EQ (render.left, render.right);
 }
 
+TEST_F (TestSoundTest, AHeldNoteStaysOnItsExactSineForMinutes)
+{
+    testSoundVolume = 100;
+    constexpr long startSample = 600;
+    play ({ 81 }, render.timeOfSample (startSample));
+    render.renderSeconds (180.0);
+
+    const double increment = 880.0 / rate * juce::MathConstants<double>::twoPi;
+    double worst = 0.0;
+    for (long i = startSample; i < render.samplesSoFar(); ++i)
+        worst = std::max (worst, std::abs (render.left[static_cast<std::size_t> (i)] - std::sin ((i - startSample) * increment)));
+    EXPECT_LT (worst, 1.0e-5);
+}
+
 TEST_F (TestSoundTest, LevelFollowsVolumeAndVelocityAtTheNoteStart)
 {
     testSoundVolume = 50;
