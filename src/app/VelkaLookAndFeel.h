@@ -20,9 +20,9 @@ public:
 
     bool isBlinking() const { return blink.isTimerRunning(); }
 
+private:
     static constexpr int blinkPeriodMs = 380;
 
-private:
     struct Blink final : juce::Timer
     {
         void timerCallback() override { onTick(); }

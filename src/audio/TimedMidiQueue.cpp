@@ -152,7 +152,8 @@ bool TimedMidiQueue::isIdle() const
     const auto& next = cells[readPosition % capacity];
     return numWaiting == 0
         && next.sequence.load (std::memory_order_acquire) != readPosition + 1
-        && allNotesOffPending.load (std::memory_order_acquire) < 0.0;
+        && allNotesOffPending.load (std::memory_order_acquire) < 0.0
+        && sounding.none();
 }
 
 void TimedMidiQueue::discardAll()

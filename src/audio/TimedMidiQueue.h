@@ -47,8 +47,9 @@ public:
     // Forgets every message not yet taken.
     void discardAll();
 
-    // Audio thread: no message is queued or waiting and no all-notes-off is
-    // pending, so the next block would take nothing.
+    // Audio thread: no message is queued or waiting, no all-notes-off is
+    // pending and no note handed out is still sounding: there is nothing to
+    // take, end or forget.
     bool isIdle() const;
 
     double getLatencySeconds() const { return latency; }

@@ -103,6 +103,32 @@ TEST (TimedMidiQueueTest, AllNotesOffEndsEachSoundingNoteThenSilencesEveryChanne
     EXPECT_TRUE (block.isEmpty());
 }
 
+// A plug-in slot without a plug-in is skipped while its queue is idle, so a
+// queue that called itself idle with a note still remembered as sounding
+// would keep it for the next plug-in's all-notes-off.
+TEST (TimedMidiQueueTest, IdleOnlyOnceEveryNoteHandedOutHasEndedOrBeenForgotten)
+{
+    OfflineRender::now = 1000.0;
+    TimedMidiQueue queue (&OfflineRender::clock);
+    queue.prepare (44100.0, 64);
+    EXPECT_TRUE (queue.isIdle());
+
+    juce::MidiBuffer block;
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 60, 100, 0.0)));
+    EXPECT_FALSE (queue.isIdle());
+    queue.takeBlock (block, 0, 64);
+    EXPECT_FALSE (queue.isIdle()) << "note 60 still sounds";
+
+    ASSERT_TRUE (queue.add (shortMessage (0x80, 60, 0, 0.0)));
+    queue.takeBlock (block, 0, 64);
+    EXPECT_TRUE (queue.isIdle());
+
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 62, 100, 0.0)));
+    queue.takeBlock (block, 0, 64);
+    queue.discardAll();
+    EXPECT_TRUE (queue.isIdle());
+}
+
 TEST (TimedMidiQueueTest, SystemExclusiveAndEmptyMessagesAreNotTaken)
 {
     TimedMidiQueue queue (&OfflineRender::clock);
