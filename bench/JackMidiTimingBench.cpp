@@ -104,7 +104,7 @@ void run (MidiOutputPort& port, ArrivalRecorder& recorder, bool stamped)
 
 int main()
 {
-    PrivateJackServer server;
+    PrivateJackServer server (PrivateJackServer::Mode::asynchronous);
     if (! server.start())
     {
         std::printf ("could not start a dummy JACK server (jackd)\n");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -30,8 +31,8 @@ bool serverAnswers()
 }
 } // namespace
 
-PrivateJackServer::PrivateJackServer()
-    : serverName ("velka-test-" + std::to_string (getpid()) + "-" + std::to_string (serverCounter++))
+PrivateJackServer::PrivateJackServer (Mode m)
+    : serverName ("velka-test-" + std::to_string (getpid()) + "-" + std::to_string (serverCounter++)), mode (m)
 {
 }
 
@@ -53,8 +54,11 @@ bool PrivateJackServer::start()
     setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
     environmentSet = true;
 
-    pid = startChildProcess ({ "jackd", "-n", serverName, "-d", "dummy", "-r", std::to_string (sampleRate),
-                               "-p", std::to_string (periodFrames) });
+    std::vector<std::string> arguments { "jackd", "-n", serverName, "-d", "dummy", "-r", std::to_string (sampleRate),
+                                         "-p", std::to_string (periodFrames) };
+    if (mode == Mode::synchronous)
+        arguments.insert (arguments.begin() + 1, "-S");
+    pid = startChildProcess (arguments);
     if (pid < 0)
         return false;
 

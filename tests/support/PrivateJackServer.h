@@ -10,7 +10,17 @@
 class PrivateJackServer
 {
 public:
-    PrivateJackServer();
+    // Synchronous: each cycle waits for every client, so a peer that the
+    // machine's load delays still reads every cycle (tests). Asynchronous:
+    // JACK's usual mode, in which such a peer now and then misses a cycle and
+    // what was sent in it (timing figures).
+    enum class Mode
+    {
+        synchronous,
+        asynchronous
+    };
+
+    explicit PrivateJackServer (Mode mode = Mode::synchronous);
     ~PrivateJackServer();
 
     PrivateJackServer (const PrivateJackServer&) = delete;
@@ -27,6 +37,7 @@ public:
 
 private:
     std::string serverName;
+    Mode mode;
     pid_t pid = -1;
     bool environmentSet = false;
     bool hadPreviousServer = false;
