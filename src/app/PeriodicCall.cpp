@@ -3,76 +3,58 @@
 #if JUCE_LINUX
  #include <sys/timerfd.h>
  #include <unistd.h>
-#endif
 
-class PeriodicCall::Clock
+namespace
 {
-public:
-    virtual ~Clock() = default;
-};
-
-class PeriodicCall::TimerClock final : public Clock, private juce::Timer
+// A descriptor that becomes readable every period; -1 when the system gives
+// none.
+int openTimerDescriptor (int periodMs)
 {
-public:
-    TimerClock (int periodMs, std::function<void()>& c) : call (c) { startTimer (periodMs); }
-    ~TimerClock() override { stopTimer(); }
-
-private:
-    void timerCallback() override { call(); }
-
-    std::function<void()>& call;
-};
-
-#if JUCE_LINUX
-class PeriodicCall::DescriptorClock final : public Clock
-{
-public:
-    // Null when the system gives no timer descriptor.
-    static std::unique_ptr<Clock> open (int periodMs, std::function<void()>& call)
+    const int fd = timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const timespec period { periodMs / 1000, (periodMs % 1000) * 1000000L };
+    const itimerspec every { period, period };
+    if (timerfd_settime (fd, 0, &every, nullptr) != 0)
     {
-        const int fd = timerfd_create (CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (fd < 0)
-            return nullptr;
-        const timespec period { periodMs / 1000, (periodMs % 1000) * 1000000L };
-        const itimerspec spec { period, period };
-        if (timerfd_settime (fd, 0, &spec, nullptr) != 0)
-        {
-            close (fd);
-            return nullptr;
-        }
-        return std::unique_ptr<Clock> (new DescriptorClock (fd, call));
-    }
-
-    ~DescriptorClock() override
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (fd);
         close (fd);
+        return -1;
     }
-
-private:
-    DescriptorClock (int descriptor, std::function<void()>& call) : fd (descriptor)
-    {
-        juce::LinuxEventLoop::registerFdCallback (fd, [&call] (int readable)
-        {
-            // The count of periods passed since the last read; however many,
-            // one call.
-            std::uint64_t expirations = 0;
-            if (read (readable, &expirations, sizeof (expirations)) == static_cast<ssize_t> (sizeof (expirations)))
-                call();
-        });
-    }
-
-    const int fd;
-};
+    return fd;
+}
+} // namespace
 #endif
 
 PeriodicCall::PeriodicCall (int periodMs, std::function<void()> c) : call (std::move (c))
 {
    #if JUCE_LINUX
-    clock = DescriptorClock::open (periodMs, call);
+    descriptor = openTimerDescriptor (periodMs);
+    if (descriptor >= 0)
+    {
+        juce::LinuxEventLoop::registerFdCallback (descriptor, [this] (int) { descriptorReadable(); });
+        return;
+    }
    #endif
-    if (clock == nullptr)
-        clock = std::make_unique<TimerClock> (periodMs, call);
+    startTimer (periodMs);
 }
 
-PeriodicCall::~PeriodicCall() = default;
+PeriodicCall::~PeriodicCall()
+{
+    stopTimer();
+   #if JUCE_LINUX
+    if (descriptor >= 0)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (descriptor);
+        close (descriptor);
+    }
+   #endif
+}
+
+#if JUCE_LINUX
+void PeriodicCall::descriptorReadable()
+{
+    std::uint64_t expirations = 0;
+    if (read (descriptor, &expirations, sizeof (expirations)) == static_cast<ssize_t> (sizeof (expirations)))
+        call();
+}
+#endif

@@ -1,9 +1,6 @@
 #include "app/VelkaLookAndFeel.h"
 
-FocusCaret::FocusCaret (juce::Component* keyFocusOwner) : juce::CaretComponent (keyFocusOwner), owner (keyFocusOwner)
-{
-    blink.onTick = [this] { tick(); };
-}
+FocusCaret::FocusCaret (juce::Component* keyFocusOwner) : juce::CaretComponent (keyFocusOwner), owner (keyFocusOwner) {}
 
 void FocusCaret::setCaretPosition (const juce::Rectangle<int>& characterArea)
 {

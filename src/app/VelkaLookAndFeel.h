@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 // A text caret that is shown and blinks while its owner has the keyboard
 // focus and no modal window blocks it, and that is hidden, its timer
 // stopped, once the owner loses the focus. Every editor places its caret
@@ -23,10 +21,12 @@ public:
 private:
     static constexpr int blinkPeriodMs = 380;
 
+    // CaretComponent keeps its own timer to itself.
     struct Blink final : juce::Timer
     {
-        void timerCallback() override { onTick(); }
-        std::function<void()> onTick;
+        explicit Blink (FocusCaret& c) : caret (c) {}
+        void timerCallback() override { caret.tick(); }
+        FocusCaret& caret;
     };
 
     bool focused() const;
@@ -35,7 +35,7 @@ private:
     void tick();
 
     juce::Component* const owner;
-    Blink blink;
+    Blink blink { *this };
 };
 
 // JUCE's own look, with the caret above.
