@@ -71,6 +71,7 @@ MainComponent::MainComponent()
     buildKeyNames();
 
     clockThread->start();
+    jackClock = createJackClockDriver (*clockThread, *midiDev);
     passCall = std::make_unique<PeriodicCall> (uiPassPeriodMs, [this] { userInterfacePass(); });
     coreReady.store (1, std::memory_order_release);
 
@@ -82,6 +83,7 @@ MainComponent::~MainComponent()
 {
     sendClockStop();
 
+    jackClock.reset();
     clockThread->stop();
     passCall.reset();
 
@@ -211,6 +213,8 @@ void MainComponent::wakeClock()
 void MainComponent::userInterfacePass()
 {
     grabFocusOnceShowing (focusGrabbedByPass);
+    if (jackClock != nullptr)
+        jackClock->follow();
 
     refreshStatusFields();
     heldPadPass();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/JackClockDriver.h"
 #include "app/PeriodicCall.h"
 #include "app/SequencerClockThread.h"
 #include "audio/AudioOut.h"
@@ -99,6 +100,7 @@ private:
 
     double startTime = 0.0;
     std::unique_ptr<SequencerClockThread> clockThread;
+    std::unique_ptr<JackClockDriver> jackClock; // null without JACK
     std::unique_ptr<PeriodicCall> passCall;
     juce::Path logo;
 

@@ -16,6 +16,16 @@ namespace
 // Below the usual priority of JACK's and audio threads: the clock must beat
 // ordinary work, not the audio cycle.
 constexpr int realtimePriority = 5;
+
+double hiResSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+std::chrono::steady_clock::duration toDuration (double seconds)
+{
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (seconds));
+}
 } // namespace
 
 SequencerClockThread::SequencerClockThread (double o) : juce::Thread ("SequencerClock"), origin (o) {}
@@ -69,6 +79,78 @@ void SequencerClockThread::requestRealtimeScheduling()
     juce::Logger::writeToLog ("Sequencer clock: no real-time scheduling allowed, running as an ordinary thread");
 }
 
+void SequencerClockThread::serveFromCycle (int maxTicks, double cycleSeconds)
+{
+    const std::unique_lock<std::mutex> lock (stepLock, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
+    servingCycleSeconds.store (cycleSeconds, std::memory_order_relaxed);
+    lastServingCycle.store (hiResSeconds(), std::memory_order_relaxed);
+    servedByCycles.store (true, std::memory_order_release);
+
+    const double at = now();
+    if (! readyToStep (at))
+        return;
+    // Every tick due by the cycle's start, each stamped with its own time;
+    // more than one a millisecond only catches up after a stall.
+    for (int ticks = 0; ticks < maxTicks && clockStep (at, origin); ++ticks)
+    {
+    }
+}
+
+void SequencerClockThread::endCycleService()
+{
+    // Without the mutex, so a process cycle never waits for it; a wake-up
+    // lost to the race is made good by the thread's next look.
+    if (servedByCycles.exchange (false, std::memory_order_acq_rel))
+        wakeEvent.notify_all();
+}
+
+bool SequencerClockThread::isServedByCycles() const
+{
+    if (! servedByCycles.load (std::memory_order_acquire))
+        return false;
+    const double gap = std::max (longestCycleGap, 4.0 * servingCycleSeconds.load (std::memory_order_relaxed));
+    return hiResSeconds() - lastServingCycle.load (std::memory_order_relaxed) < gap;
+}
+
+bool SequencerClockThread::readyToStep (double at)
+{
+    if (clockIdle())
+    {
+        idleSeen = true;
+        return false;
+    }
+    if (idleSeen)
+    {
+        skipIdleTicks (at);
+        idleSeen = false;
+    }
+    return true;
+}
+
+bool SequencerClockThread::isIdle()
+{
+    const std::lock_guard<std::mutex> lock (stepLock);
+    if (! clockIdle())
+        return false;
+    idleSeen = true;
+    return true;
+}
+
+double SequencerClockThread::nextWake (double previousCall)
+{
+    const std::lock_guard<std::mutex> lock (stepLock);
+    return nextClockWake (previousCall);
+}
+
+void SequencerClockThread::stepOnThread (double call)
+{
+    const std::lock_guard<std::mutex> lock (stepLock);
+    if (readyToStep (call))
+        clockStep (call, origin);
+}
+
 bool SequencerClockThread::sleepUntilWoken()
 {
     std::unique_lock<std::mutex> lock (mutex);
@@ -80,9 +162,25 @@ bool SequencerClockThread::sleepUntilWoken()
 bool SequencerClockThread::sleepUntil (double seconds, bool timelineStill)
 {
     std::unique_lock<std::mutex> lock (mutex);
-    const auto delay = std::chrono::duration<double> (std::max (timelineStill ? stillTimelineWait : 0.0, seconds - now()));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration> (delay);
-    wakeEvent.wait_until (lock, until, [this] { return stopping; });
+    const auto delay = std::max (timelineStill ? stillTimelineWait : 0.0, seconds - now());
+    wakeEvent.wait_until (lock, std::chrono::steady_clock::now() + toDuration (delay), [this] { return stopping; });
+    return ! stopping;
+}
+
+// While stopped, until playback starts: a server gone meanwhile is noticed
+// then. While playing, a look every cycleCheckPeriod.
+bool SequencerClockThread::sleepWhileCyclesServe (bool idle)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    const auto ended = [this, idle]
+    {
+        return stopping || (idle && woken) || ! servedByCycles.load (std::memory_order_acquire);
+    };
+    if (idle)
+        wakeEvent.wait (lock, ended);
+    else
+        wakeEvent.wait_for (lock, toDuration (cycleCheckPeriod), ended);
+    woken = false;
     return ! stopping;
 }
 
@@ -93,21 +191,29 @@ void SequencerClockThread::run()
     bool timelineStill = false;
     for (;;)
     {
-        if (clockIdle())
+        if (isServedByCycles())
         {
-            if (! sleepUntilWoken())
+            if (! sleepWhileCyclesServe (isIdle()))
                 return;
-            skipIdleTicks (now());
             previousCall = -1.0;
             continue;
         }
-        if (! sleepUntil (nextClockWake (previousCall), timelineStill))
+        if (isIdle())
+        {
+            if (! sleepUntilWoken())
+                return;
+            previousCall = -1.0;
+            continue;
+        }
+        if (! sleepUntil (nextWake (previousCall), timelineStill))
             return;
+        if (isServedByCycles())
+            continue;
         // Between two calls lies a wait of at least the shortest wake
         // interval: a timeline that did not move meanwhile stands still.
         const double call = now();
         timelineStill = call == previousCall;
         previousCall = call;
-        clockStep (previousCall, origin);
+        stepOnThread (call);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -12,6 +13,11 @@
 // starts. It asks for real-time scheduling where the system allows it, so a
 // busy machine does not delay the ticks; without it, it says so once in the
 // log and runs as an ordinary high-priority thread.
+//
+// While an audio server's process cycle serves the clock (serveFromCycle),
+// the cycle runs the due ticks instead and the thread only looks every
+// tenth of a second whether the cycles still come; it takes over as soon as
+// they end their service or stop coming. The two never run a tick at once.
 class SequencerClockThread final : private juce::Thread
 {
 public:
@@ -26,14 +32,41 @@ public:
     // Playback has started; any thread.
     void wake();
 
+    // From the process cycle of an audio server whose cycles carry every
+    // message a tick sends: runs the ticks due by now, at most maxTicks,
+    // unless the thread is running one (then they run in the next cycle).
+    // Never waits and never allocates. cycleSeconds: the cycle's length.
+    void serveFromCycle (int maxTicks, double cycleSeconds);
+    // The cycles no longer serve the clock: the thread takes over at once.
+    // Any thread; never waits.
+    void endCycleService();
+    // Whether the cycles serve the clock now.
+    bool isServedByCycles() const;
+
+    // How often the thread looks whether the cycles still come while they
+    // serve the clock during playback.
+    static constexpr double cycleCheckPeriod = 0.1;
+    // The cycles have stopped coming after this long without one, or four
+    // cycles if that is longer.
+    static constexpr double longestCycleGap = 0.05;
+
 private:
     void run() override;
     static void requestRealtimeScheduling();
 
-    // Both false when the thread must end.
+    // All false when the thread must end.
     bool sleepUntilWoken();
     bool sleepUntil (double seconds, bool timelineStill); // on the clock, since the origin
+    bool sleepWhileCyclesServe (bool idle);
     double now() const;
+
+    // Under stepLock: whether a tick may run at `at`. False while the clock
+    // is idle; on the first call after an idle spell, moves the schedule
+    // past the ticks that fell due meanwhile.
+    bool readyToStep (double at);
+    bool isIdle();
+    double nextWake (double previousCall);
+    void stepOnThread (double call);
 
     // How long the thread waits at least while the timeline stands still:
     // about a JACK period, rather than a wake-up every millisecond.
@@ -44,4 +77,11 @@ private:
     std::condition_variable wakeEvent;
     bool stopping = false;
     bool woken = false;
+
+    std::mutex stepLock; // around every look at and step of the schedule
+    bool idleSeen = false;
+
+    std::atomic<bool> servedByCycles { false };
+    std::atomic<double> lastServingCycle { 0.0 }; // high-resolution seconds
+    std::atomic<double> servingCycleSeconds { 0.0 };
 };

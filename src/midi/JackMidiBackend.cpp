@@ -54,6 +54,11 @@ public:
 
     bool reachesDevice() override { return session->reaches (*state); }
 
+    // A write into the lock-free ring the process cycle reads. The writer
+    // lock is never contended in a cycle: MidiDev lets senders in one at a
+    // time.
+    bool sendNeverWaits() const override { return true; }
+
 private:
     std::shared_ptr<JackSession> session;
     std::unique_ptr<JackMidiOutput> state;

@@ -19,6 +19,9 @@ constexpr double stalledPeriods = 4.0;
 
 void ignoreJackMessage (const char*) {}
 
+std::mutex currentLock;
+std::weak_ptr<JackSession> current;
+
 void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t frames)
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
@@ -66,12 +69,17 @@ void readEvents (JackMidiInput& in, jack_nframes_t frames)
 }
 } // namespace
 
+std::shared_ptr<JackSession> JackSession::existing()
+{
+    const std::lock_guard<std::mutex> guard (currentLock);
+    if (auto session = current.lock(); session != nullptr && session->isAlive())
+        return session;
+    return nullptr;
+}
+
 std::shared_ptr<JackSession> JackSession::connect()
 {
-    static std::mutex lock;
-    static std::weak_ptr<JackSession> current;
-
-    const std::lock_guard<std::mutex> guard (lock);
+    const std::lock_guard<std::mutex> guard (currentLock);
     if (auto session = current.lock(); session != nullptr && session->isAlive())
         return session;
 
@@ -110,6 +118,9 @@ int JackSession::process (jack_nframes_t frames, void* arg)
 {
     auto& s = *static_cast<JackSession*> (arg);
     s.noteCycleStart();
+    for (auto& slot : s.leadWork)
+        if (auto* work = slot.load (std::memory_order_acquire))
+            work->process (frames);
     for (auto& slot : s.outputs)
         if (auto* out = slot.load (std::memory_order_acquire))
             writeDueEvents (*out, s.client, frames);
@@ -269,13 +280,17 @@ bool JackSession::attachTo (Slots<State, size>& slots, State* state)
 }
 
 template <typename State, std::size_t size>
-bool JackSession::detachFrom (Slots<State, size>& slots, State* state)
+void JackSession::clear (Slots<State, size>& slots, State* state)
 {
     for (auto& slot : slots)
     {
         State* expected = state;
         slot.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
     }
+}
+
+bool JackSession::waitOutRunningCycle()
+{
     const auto start = cycles.load (std::memory_order_acquire);
     for (int waited = 0; waited < detachTimeoutMs; ++waited)
     {
@@ -288,10 +303,28 @@ bool JackSession::detachFrom (Slots<State, size>& slots, State* state)
 
 bool JackSession::attach (JackMidiOutput& output) { return attachTo (outputs, &output); }
 bool JackSession::attach (JackMidiInput& input) { return attachTo (inputs, &input); }
-bool JackSession::attach (JackCycleWork& work) { return attachTo (cycleWork, &work); }
-bool JackSession::detach (JackMidiOutput& output) { return detachFrom (outputs, &output); }
-bool JackSession::detach (JackMidiInput& input) { return detachFrom (inputs, &input); }
-bool JackSession::detach (JackCycleWork& work) { return detachFrom (cycleWork, &work); }
+bool JackSession::attach (JackCycleWork& work, Place place)
+{
+    return attachTo (place == Place::beforeMidi ? leadWork : cycleWork, &work);
+}
+bool JackSession::detach (JackMidiOutput& output)
+{
+    clear (outputs, &output);
+    return waitOutRunningCycle();
+}
+
+bool JackSession::detach (JackMidiInput& input)
+{
+    clear (inputs, &input);
+    return waitOutRunningCycle();
+}
+
+bool JackSession::detach (JackCycleWork& work)
+{
+    clear (leadWork, &work);
+    clear (cycleWork, &work);
+    return waitOutRunningCycle();
+}
 
 bool JackSession::registerAndConnect (JackPortLink& link, const juce::String& label, const juce::String& device, bool output)
 {

@@ -48,8 +48,9 @@ struct JackMidiInput : JackPortLink
     sem_t wake {};
 };
 
-// Whatever else runs in every process cycle, after the MIDI: the audio
-// device's buffers.
+// Whatever else runs in every process cycle: the sequencer's due ticks before
+// the MIDI ports are written (what they send goes out in the same cycle), the
+// audio device's buffers after them.
 class JackCycleWork
 {
 public:
@@ -78,6 +79,8 @@ public:
     // The session this process has, or a new one on a running server (never
     // started for us); null without a server.
     static std::shared_ptr<JackSession> connect();
+    // The session this process has while its server runs; never opens one.
+    static std::shared_ptr<JackSession> existing();
 
     explicit JackSession (jack_client_t* client);
     // A client whose server has gone is left open: libjack crashes when
@@ -113,7 +116,8 @@ public:
     // places are taken.
     bool attach (JackMidiOutput& output);
     bool attach (JackMidiInput& input);
-    bool attach (JackCycleWork& work);
+    enum class Place { beforeMidi, afterMidi };
+    bool attach (JackCycleWork& work, Place place = Place::afterMidi);
     // Takes the state out of the process callback and waits until no cycle
     // can still be using it. False when the server stalled: the caller must
     // then leave the state alive.
@@ -141,7 +145,10 @@ private:
     template <typename State, std::size_t size>
     static bool attachTo (Slots<State, size>& slots, State* state);
     template <typename State, std::size_t size>
-    bool detachFrom (Slots<State, size>& slots, State* state);
+    static void clear (Slots<State, size>& slots, State* state);
+    // Waits until no cycle that began before the call still runs; false
+    // when the server stalled.
+    bool waitOutRunningCycle();
 
     std::atomic<bool> alive { true };
     std::atomic<std::uint32_t> cycles { 0 };
@@ -151,6 +158,7 @@ private:
     std::atomic<std::uint32_t> graphVersion { 0 };
     Slots<JackMidiOutput, maxPortsPerDirection> outputs {};
     Slots<JackMidiInput, maxPortsPerDirection> inputs {};
+    Slots<JackCycleWork, 1> leadWork {};
     Slots<JackCycleWork, 1> cycleWork {};
     std::mutex linksLock; // never taken by the process callback
     std::vector<JackPortLink*> links;

@@ -43,6 +43,10 @@ public:
 
     // As for inputs: false once the port no longer reaches its device.
     virtual bool reachesDevice() = 0;
+
+    // Whether send never waits for a device, a lock or the system: such a
+    // port may be sent to from an audio server's process cycle.
+    virtual bool sendNeverWaits() const { return false; }
 };
 
 // One way of reaching MIDI devices: lists them and opens them.

@@ -6,6 +6,7 @@
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 
+#include <algorithm>
 #include <span>
 
 namespace
@@ -160,6 +161,7 @@ void MidiDev::rescanDevices (MidiDirection direction)
         // list, so that no send reaches the device that took its old place.
         const juce::ScopedLock sendsLocked (sendLock);
         list.swapWith (newList);
+        noteOpenOutputs();
         for (auto role : rolesOf (direction))
             followDevice (selector (role), list);
     }
@@ -334,6 +336,7 @@ bool MidiDev::openPort (MidiDirection direction, int index, MidiPortRole role)
     }
     const juce::ScopedLock sl (sendLock);
     entry->output = std::move (port);
+    noteOpenOutputs();
     return true;
 }
 
@@ -355,6 +358,7 @@ void MidiDev::closePort (MidiDirection direction, int index)
     {
         const juce::ScopedLock sl (sendLock);
         closing = std::move (entry->output);
+        noteOpenOutputs();
     }
 }
 
@@ -389,6 +393,12 @@ bool MidiDev::sendToPort (int index, const juce::MidiMessage& message, double ti
     if (entry == nullptr || entry->output == nullptr)
         return false;
     return entry->output->send (message, time);
+}
+
+void MidiDev::noteOpenOutputs()
+{
+    openOutputsNeverWait = std::all_of (outputEntries.begin(), outputEntries.end(), [] (const auto* entry)
+                                        { return entry->output == nullptr || entry->output->sendNeverWaits(); });
 }
 
 void MidiDev::sendToController (const juce::MidiMessage& message, double time)

@@ -59,6 +59,24 @@ public:
     void sendClock (const juce::MidiMessage& message, double time = sendNow);
     void silenceInstrumentOut();
 
+    // How a try at sending from an audio server's process cycle went.
+    enum class CycleSends { ran, busy, mayWait };
+    // Runs `work` with the senders' lock held when every open output's
+    // sends never wait (so `work` may send without waiting) and the lock is
+    // free at once; never waits itself. `busy`: another thread is sending or
+    // changing the outputs; `mayWait`: an open output's sends may wait.
+    template <typename Work>
+    CycleSends runWhereSendsNeverWait (Work&& work)
+    {
+        const juce::ScopedTryLock sl (sendLock);
+        if (! sl.isLocked())
+            return CycleSends::busy;
+        if (! openOutputsNeverWait)
+            return CycleSends::mayWait;
+        work();
+        return CycleSends::ran;
+    }
+
     const juce::String& getPortName (MidiPortRole role) const { return selector (role).portName; }
     int getPortIndex (MidiPortRole role) const { return selector (role).portIndex.load(); }
     juce::ComboBox& getComboBox (MidiPortRole role) { return selector (role).comboBox; }
@@ -100,6 +118,7 @@ private:
     void closePort (MidiDirection direction, int index);
     void restoreSavedSelections();
     void rememberSelection (MidiPortRole role);
+    void noteOpenOutputs(); // under sendLock, after any change of the open outputs
 
     std::array<MidiPortSelector, numMidiPortRoles> selectors;
     juce::CriticalSection selectorLock;
@@ -117,6 +136,7 @@ private:
     // of the output list or of an entry's output, so that a sender on the
     // clock thread never uses an entry or port that is being replaced.
     juce::CriticalSection sendLock;
+    bool openOutputsNeverWait = true; // under sendLock
     bool firstTick = true;
     std::unique_ptr<PeriodicCall> poll;
 

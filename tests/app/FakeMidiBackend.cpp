@@ -40,7 +40,8 @@ private:
 class FakeOutputPort final : public MidiOutputPort
 {
 public:
-    FakeOutputPort (std::shared_ptr<FakeMidiDevices> d, juce::String n) : devices (std::move (d)), name (std::move (n)) {}
+    FakeOutputPort (std::shared_ptr<FakeMidiDevices> d, juce::String n)
+        : devices (std::move (d)), name (std::move (n)), neverWaits (devices->neverWaiting.count (name) != 0) {}
 
     ~FakeOutputPort() override { devices->record ("close out " + text (name)); }
 
@@ -54,10 +55,12 @@ public:
     }
 
     bool reachesDevice() override { return true; }
+    bool sendNeverWaits() const override { return neverWaits; }
 
 private:
     std::shared_ptr<FakeMidiDevices> devices;
     juce::String name;
+    bool neverWaits;
 };
 } // namespace
 

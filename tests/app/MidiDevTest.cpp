@@ -450,4 +450,49 @@ TEST_F (MidiDevTest, SendsFromAnotherThreadSurviveDevicesComingAndGoing)
     for (const auto& s : devices->sent)
         ASSERT_EQ (s.device, "Synth");
 }
+
+// The clock's ticks may run in an audio server's cycle only while every open
+// output's sends never wait, and the cycle never waits for the senders' lock.
+TEST_F (MidiDevTest, WorkFromACycleRunsOnlyWhereNoSendWaits)
+{
+    devices->outputs = { device ("Jack synth"), device ("Jack pads"), device ("Card") };
+    devices->neverWaiting = { "Jack synth", "Jack pads" };
+    create();
+    poll();
+    int runs = 0;
+    const auto tryWork = [&] { return dev->runWhereSendsNeverWait ([&] { ++runs; }); };
+
+    EXPECT_EQ (tryWork(), MidiDev::CycleSends::ran) << "no output open";
+    choose (MidiPortRole::InstrumentOut, "Jack synth");
+    choose (MidiPortRole::ControllerOut, "Jack pads");
+    EXPECT_EQ (tryWork(), MidiDev::CycleSends::ran);
+    choose (MidiPortRole::SyncOut, "Card");
+    EXPECT_EQ (tryWork(), MidiDev::CycleSends::mayWait);
+    choose (MidiPortRole::SyncOut, MidiDev::disconnectItemText);
+    EXPECT_EQ (tryWork(), MidiDev::CycleSends::ran);
+    // A device that vanishes takes its open output with it.
+    choose (MidiPortRole::SyncOut, "Card");
+    devices->outputs = { device ("Jack synth"), device ("Jack pads") };
+    poll();
+    EXPECT_EQ (tryWork(), MidiDev::CycleSends::ran);
+    EXPECT_EQ (runs, 4);
+
+    // A sender on another thread holds the lock: the cycle does not wait.
+    std::atomic<bool> inside { false }, release { false };
+    std::thread sender ([&]
+    {
+        dev->runWhereSendsNeverWait ([&]
+        {
+            inside.store (true);
+            while (! release.load())
+                std::this_thread::yield();
+        });
+    });
+    while (! inside.load())
+        std::this_thread::yield();
+    EXPECT_EQ (tryWork(), MidiDev::CycleSends::busy);
+    release.store (true);
+    sender.join();
+    EXPECT_EQ (runs, 4);
+}
 } // namespace
