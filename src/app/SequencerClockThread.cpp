@@ -88,14 +88,16 @@ void SequencerClockThread::serveFromCycle (int maxTicks, double cycleSeconds)
     lastServingCycle.store (hiResSeconds(), std::memory_order_relaxed);
     servedByCycles.store (true, std::memory_order_release);
 
-    const double at = now();
-    if (! readyToStep (at))
+    // While stopped, the timeline is not even read.
+    if (noteIdle())
         return;
+    const double at = now();
+    leaveIdle (at);
     // Every tick due by the cycle's start, each stamped with its own time;
     // more than one a millisecond only catches up after a stall.
-    for (int ticks = 0; ticks < maxTicks && clockStep (at, origin); ++ticks)
-    {
-    }
+    int ticks = 0;
+    while (ticks < maxTicks && clockStep (at, origin))
+        ++ticks;
 }
 
 void SequencerClockThread::endCycleService()
@@ -114,28 +116,26 @@ bool SequencerClockThread::isServedByCycles() const
     return hiResSeconds() - lastServingCycle.load (std::memory_order_relaxed) < gap;
 }
 
-bool SequencerClockThread::readyToStep (double at)
+bool SequencerClockThread::noteIdle()
 {
-    if (clockIdle())
-    {
-        idleSeen = true;
+    if (! clockIdle())
         return false;
-    }
-    if (idleSeen)
-    {
-        skipIdleTicks (at);
-        idleSeen = false;
-    }
+    idleSeen = true;
     return true;
+}
+
+void SequencerClockThread::leaveIdle (double at)
+{
+    if (! idleSeen)
+        return;
+    skipIdleTicks (at);
+    idleSeen = false;
 }
 
 bool SequencerClockThread::isIdle()
 {
     const std::lock_guard<std::mutex> lock (stepLock);
-    if (! clockIdle())
-        return false;
-    idleSeen = true;
-    return true;
+    return noteIdle();
 }
 
 double SequencerClockThread::nextWake (double previousCall)
@@ -147,8 +147,10 @@ double SequencerClockThread::nextWake (double previousCall)
 void SequencerClockThread::stepOnThread (double call)
 {
     const std::lock_guard<std::mutex> lock (stepLock);
-    if (readyToStep (call))
-        clockStep (call, origin);
+    if (noteIdle())
+        return;
+    leaveIdle (call);
+    clockStep (call, origin);
 }
 
 bool SequencerClockThread::sleepUntilWoken()

@@ -60,10 +60,11 @@ private:
     bool sleepWhileCyclesServe (bool idle);
     double now() const;
 
-    // Under stepLock: whether a tick may run at `at`. False while the clock
-    // is idle; on the first call after an idle spell, moves the schedule
-    // past the ticks that fell due meanwhile.
-    bool readyToStep (double at);
+    // Under stepLock: whether the clock is idle, noted for leaveIdle.
+    bool noteIdle();
+    // Under stepLock, once the clock is not idle: after an idle spell, moves
+    // the schedule past the ticks that fell due meanwhile.
+    void leaveIdle (double at);
     bool isIdle();
     double nextWake (double previousCall);
     void stepOnThread (double call);
