@@ -12,8 +12,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The content of the main window. It owns every long-lived object, runs the
-// sequencer clock on its own thread and the 100 ms user-interface pass on
-// the message thread, and opens the secondary windows.
+// sequencer clock on its own thread or in the JACK cycle and the 100 ms
+// user-interface pass on the message thread, and opens the secondary windows.
 class MainComponent final : public juce::Component,
                             private juce::ChangeListener
 {
