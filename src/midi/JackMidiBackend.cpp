@@ -54,15 +54,15 @@ public:
 
     bool reachesDevice() override { return session->reaches (*state); }
 
-    // A write into the lock-free ring the process cycle reads. The writer
-    // lock is never contended in a cycle: MidiDev lets senders in one at a
-    // time.
+    // A write into the lock-free ring the process cycle reads.
     bool sendNeverWaits() const override { return true; }
 
 private:
     std::shared_ptr<JackSession> session;
     std::unique_ptr<JackMidiOutput> state;
-    juce::SpinLock writerLock; // senders on several threads take turns; the process thread never does
+    // Senders on several threads take turns. MidiDev lets them in one at a
+    // time, so a process cycle that sends never finds it taken.
+    juce::SpinLock writerLock;
 };
 
 class JackInputPort final : public MidiInputPort

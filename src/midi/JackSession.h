@@ -55,7 +55,7 @@ class JackCycleWork
 {
 public:
     virtual ~JackCycleWork() = default;
-    // The process thread; must neither lock nor allocate.
+    // The process thread; must neither wait nor allocate.
     virtual void process (jack_nframes_t frames) = 0;
 };
 
@@ -63,8 +63,8 @@ public:
 // audio device so that one process callback per period serves all of them.
 // While its server runs, it is the frame source of the timeline.
 //
-// The process callback neither locks nor allocates: MIDI crosses it in
-// lock-free rings. Outgoing messages are written at the frame of the time
+// The process callback never waits for a lock and never allocates: MIDI
+// crosses it in lock-free rings. Outgoing messages are written at the frame of the time
 // they are meant for plus a constant latency (one period and a safety
 // margin), so the jitter of the sending thread never reaches the port; late
 // ones go out at once, in order.
