@@ -1,5 +1,4 @@
 #include "FakeMidiBackend.h"
-#include "MessagePump.h"
 #include "MidiTestHost.h"
 
 #if VELKA_HAS_JACK
@@ -20,20 +19,6 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// The user picks the item with this text in the role's combo box.
-void choose (MidiDev& dev, MidiPortRole role, const juce::String& itemText)
-{
-    auto& box = dev.getComboBox (role);
-    for (int i = 0; i < box.getNumItems(); ++i)
-        if (box.getItemText (i) == itemText)
-        {
-            box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
-            pumpMessages();
-            return;
-        }
-    FAIL() << "no item " << itemText;
-}
-
 // The driver takes up the process's JACK session once there is one; its
 // cycles then serve the clock while every open output's sends never wait.
 // An output whose sends may wait hands the ticks back to the thread at once,
@@ -53,7 +38,7 @@ TEST (JackClockDriverTest, TheCyclesServeTheClockOnlyWhileNoOpenOutputMayWait)
     testHost.dev = dev.get();
     dev->pollDevices();
     pumpMessages();
-    choose (*dev, MidiPortRole::InstrumentOut, "Ring");
+    ASSERT_TRUE (chooseItem (*dev, MidiPortRole::InstrumentOut, "Ring"));
 
     SequencerClockThread clock (timeline::now());
     clock.start();
@@ -68,12 +53,12 @@ TEST (JackClockDriverTest, TheCyclesServeTheClockOnlyWhileNoOpenOutputMayWait)
     driver->follow();
     EXPECT_TRUE (pumpUntil ([&] { return clock.isServedByCycles(); }, 2s));
 
-    choose (*dev, MidiPortRole::SyncOut, "Card");
+    ASSERT_TRUE (chooseItem (*dev, MidiPortRole::SyncOut, "Card"));
     EXPECT_TRUE (pumpUntil ([&] { return ! clock.isServedByCycles(); }, 2s));
     std::this_thread::sleep_for (50ms);
     EXPECT_FALSE (clock.isServedByCycles());
 
-    choose (*dev, MidiPortRole::SyncOut, MidiDev::disconnectItemText);
+    ASSERT_TRUE (chooseItem (*dev, MidiPortRole::SyncOut, MidiDev::disconnectItemText));
     EXPECT_TRUE (pumpUntil ([&] { return clock.isServedByCycles(); }, 2s));
 
     driver.reset();

@@ -63,18 +63,9 @@ protected:
         pumpMessages();
     }
 
-    // What a user does in the combo box: picks the item with this text.
     void choose (MidiPortRole role, const juce::String& itemText)
     {
-        auto& box = dev->getComboBox (role);
-        for (int i = 0; i < box.getNumItems(); ++i)
-            if (box.getItemText (i) == itemText)
-            {
-                box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
-                pumpMessages();
-                return;
-            }
-        FAIL() << "no item " << itemText;
+        ASSERT_TRUE (chooseItem (*dev, role, itemText)) << "no item " << itemText;
     }
 
     std::vector<std::string> itemTexts (MidiPortRole role)

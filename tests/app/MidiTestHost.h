@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessagePump.h"
+
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
@@ -15,6 +17,21 @@ inline void forgetPortChoicesAndRouting()
         name.clear();
     for (auto& r : routing)
         r.store (destinationNone);
+}
+
+// What a user does in the role's combo box: picks the item with this text.
+// False when there is no such item.
+inline bool chooseItem (MidiDev& dev, MidiPortRole role, const juce::String& itemText)
+{
+    auto& box = dev.getComboBox (role);
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == itemText)
+        {
+            box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
+            pumpMessages();
+            return true;
+        }
+    return false;
 }
 
 // A host whose MIDI ports are a MidiDev under test and which records the
