@@ -15,9 +15,10 @@
 // log and runs as an ordinary high-priority thread.
 //
 // While an audio server's process cycle serves the clock (serveFromCycle),
-// the cycle runs the due ticks instead and the thread only looks every
-// tenth of a second whether the cycles still come; it takes over as soon as
-// they end their service or stop coming. The two never run a tick at once.
+// the cycle runs the due ticks instead and the thread only looks twice a
+// second whether the cycles still come; it takes over as soon as they end
+// their service (a server that goes ends it) or stop coming. The two never
+// run a tick at once.
 class SequencerClockThread final : private juce::Thread
 {
 public:
@@ -44,8 +45,9 @@ public:
     bool isServedByCycles() const;
 
     // How often the thread looks whether the cycles still come while they
-    // serve the clock during playback.
-    static constexpr double cycleCheckPeriod = 0.1;
+    // serve the clock during playback: a safety net for cycles that stop
+    // without their service being ended.
+    static constexpr double cycleCheckPeriod = 0.5;
     // The cycles have stopped coming after this long without one, or four
     // cycles if that is longer.
     static constexpr double longestCycleGap = 0.05;

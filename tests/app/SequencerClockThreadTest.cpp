@@ -163,7 +163,7 @@ TEST (SequencerClockThreadTest, EveryTickRunsOnceWhetherTheCyclesOrTheThreadServ
     EXPECT_TRUE (clock.isServedByCycles());
     const long before = voluntarySwitchesOf ("SequencerClock");
     std::this_thread::sleep_for (500ms);
-    // About 48 ticks ran meanwhile; the thread looked about five times.
+    // About 48 ticks ran meanwhile; the thread looked once or twice.
     EXPECT_LT (voluntarySwitchesOf ("SequencerClock") - before, 20);
 
     cycles.serving = false;
@@ -177,7 +177,7 @@ TEST (SequencerClockThreadTest, EveryTickRunsOnceWhetherTheCyclesOrTheThreadServ
     std::this_thread::sleep_for (300ms);
     stampHost.phase = 3;
     cycles.serving = false;
-    std::this_thread::sleep_for (400ms);
+    std::this_thread::sleep_for (800ms);
     EXPECT_FALSE (clock.isServedByCycles());
 
     togglePlay();
@@ -189,7 +189,7 @@ TEST (SequencerClockThreadTest, EveryTickRunsOnceWhetherTheCyclesOrTheThreadServ
 
     const std::lock_guard<std::mutex> lock (stampHost.mutex);
     const auto& stamps = stampHost.stamps;
-    // 1.7 s of playing at 48 clocks a second.
+    // 2.1 s of playing at 48 clocks a second.
     ASSERT_GT (stamps.size(), 70u);
     for (std::size_t i = 1; i < stamps.size(); ++i)
         ASSERT_NEAR (stamps[i].time - stamps[i - 1].time, 2 * tickPeriod(), 1.0e-9) << "clock " << i;
@@ -204,6 +204,6 @@ TEST (SequencerClockThreadTest, EveryTickRunsOnceWhetherTheCyclesOrTheThreadServ
         if (stamp.phase == 3)
             ++lastPhaseClocks;
     }
-    EXPECT_GT (lastPhaseClocks, 8);
+    EXPECT_GT (lastPhaseClocks, 25); // of about 38 due
 }
 } // namespace
