@@ -184,9 +184,11 @@ void MidiDev::reopenIfUnreached (MidiPortRole role)
         return;
 
     // The device went away and came back under the same name (or its
-    // server restarted) between two polls: it is a new device to us.
+    // server restarted) between two polls: it is a new device to us. It may
+    // also be going away right now, or be listed before it accepts a
+    // connection; then it is lost quietly, as a vanished device is.
     closePort (direction, index);
-    if (openPort (direction, index, role))
+    if (openPort (direction, index, role, OpenFailure::quiet))
     {
         afterOpen (role);
         return;
@@ -304,7 +306,7 @@ void MidiDev::afterOpen (MidiPortRole role)
     }
 }
 
-bool MidiDev::openPort (MidiDirection direction, int index, MidiPortRole role)
+bool MidiDev::openPort (MidiDirection direction, int index, MidiPortRole role, OpenFailure onFailure)
 {
     auto* entry = entries (direction).getObjectPointer (index);
     if (entry == nullptr)
@@ -318,7 +320,8 @@ bool MidiDev::openPort (MidiDirection direction, int index, MidiPortRole role)
         auto port = backend->openInput (entry->info, label, *this);
         if (port == nullptr)
         {
-            showAlert ("Error", "MIDI input device open error.\n  " + entry->info.name);
+            if (onFailure == OpenFailure::alert)
+                showAlert ("Error", "MIDI input device open error.\n  " + entry->info.name);
             return false;
         }
         port->start();
@@ -331,7 +334,8 @@ bool MidiDev::openPort (MidiDirection direction, int index, MidiPortRole role)
     auto port = backend->openOutput (entry->info, label);
     if (port == nullptr)
     {
-        showAlert ("Error", "MIDI output device open error.\n  " + entry->info.name);
+        if (onFailure == OpenFailure::alert)
+            showAlert ("Error", "MIDI output device open error.\n  " + entry->info.name);
         return false;
     }
     const juce::ScopedLock sl (sendLock);

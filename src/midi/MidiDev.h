@@ -114,7 +114,10 @@ private:
     void onSelectorChange (MidiPortRole role, MidiDirection direction);
     void afterOpen (MidiPortRole role);
     void silenceBeforeClose (MidiPortRole role);
-    bool openPort (MidiDirection direction, int index, MidiPortRole role);
+    // A failed open shows an alert when the user asked for it, not when the
+    // poll reopens a device on its own.
+    enum class OpenFailure { alert, quiet };
+    bool openPort (MidiDirection direction, int index, MidiPortRole role, OpenFailure onFailure = OpenFailure::alert);
     void closePort (MidiDirection direction, int index);
     void restoreSavedSelections();
     void rememberSelection (MidiPortRole role);

@@ -29,7 +29,7 @@ public:
         devices->startedInputs.erase (name);
     }
 
-    bool reachesDevice() override { return true; }
+    bool reachesDevice() override { return devices->unreached.count (name) == 0; }
 
 private:
     std::shared_ptr<FakeMidiDevices> devices;
@@ -54,7 +54,7 @@ public:
         return true;
     }
 
-    bool reachesDevice() override { return true; }
+    bool reachesDevice() override { return devices->unreached.count (name) == 0; }
     bool sendNeverWaits() const override { return neverWaits; }
 
 private:

@@ -23,6 +23,7 @@ struct FakeMidiDevices
     juce::Array<juce::MidiDeviceInfo> inputs, outputs;
     std::set<juce::String> refusing;
     std::set<juce::String> neverWaiting; // devices whose output ports' sends never wait
+    std::set<juce::String> unreached;    // devices that their open ports no longer reach
 
     // "open in X", "start in X", "stop in X", "close in X", "open out X",
     // "close out X" and "send X" entries, in the order they happened.

@@ -340,6 +340,39 @@ TEST_F (MidiDevTest, RefusedOpenShowsAnErrorAndLeavesTheRoleEmpty)
     }
 }
 
+// A port that no longer reaches its listed device is opened anew on the
+// poll (the device came back under the same name). When that fails, the
+// device is going away or not ready yet: the role loses it quietly, as when
+// it vanishes, with no alert for an open the user did not ask for, and the
+// saved choice stays for the next run.
+TEST_F (MidiDevTest, APollThatCannotReopenAnUnreachedDeviceLeavesTheRoleQuietly)
+{
+    devices->inputs = { device ("Pad In") };
+    devices->outputs = { device ("Clock") };
+    create();
+    poll();
+    choose (MidiPortRole::ControllerIn, "Pad In");
+    choose (MidiPortRole::SyncOut, "Clock");
+
+    devices->unreached = { "Pad In", "Clock" };
+    devices->log.clear();
+    poll();
+    EXPECT_EQ (devices->log, (std::vector<std::string> { "stop in Pad In", "close in Pad In", "open in Pad In",
+                                                          "start in Pad In", "close out Clock", "open out Clock" }));
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::ControllerIn), 0);
+    EXPECT_EQ (dev->getPortIndex (MidiPortRole::SyncOut), 0);
+
+    devices->refusing = { "Pad In", "Clock" };
+    poll();
+    EXPECT_TRUE (alerts.empty());
+    for (auto role : { MidiPortRole::ControllerIn, MidiPortRole::SyncOut })
+    {
+        EXPECT_EQ (dev->getPortIndex (role), -1);
+        EXPECT_EQ (shownText (role), "");
+    }
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncOut)], "Clock");
+}
+
 TEST_F (MidiDevTest, MessagesQueuedBeforeOneDrainFormOneBatchPerRunOfOneSource)
 {
     devices->inputs = { device ("Pad In"), device ("Keys") };
