@@ -132,16 +132,14 @@ void SequencerClockThread::leaveIdle (double at)
     idleSeen = false;
 }
 
-bool SequencerClockThread::isIdle()
+// One look under the lock per round of the thread.
+bool SequencerClockThread::nextWakeUnlessIdle (double previousCall, double& wakeAt)
 {
     const std::lock_guard<std::mutex> lock (stepLock);
-    return noteIdle();
-}
-
-double SequencerClockThread::nextWake (double previousCall)
-{
-    const std::lock_guard<std::mutex> lock (stepLock);
-    return nextClockWake (previousCall);
+    if (noteIdle())
+        return false;
+    wakeAt = nextClockWake (previousCall);
+    return true;
 }
 
 void SequencerClockThread::stepOnThread (double call)
@@ -193,21 +191,23 @@ void SequencerClockThread::run()
     bool timelineStill = false;
     for (;;)
     {
+        double wakeAt = 0.0;
+        const bool idle = ! nextWakeUnlessIdle (previousCall, wakeAt);
         if (isServedByCycles())
         {
-            if (! sleepWhileCyclesServe (isIdle()))
+            if (! sleepWhileCyclesServe (idle))
                 return;
             previousCall = -1.0;
             continue;
         }
-        if (isIdle())
+        if (idle)
         {
             if (! sleepUntilWoken())
                 return;
             previousCall = -1.0;
             continue;
         }
-        if (! sleepUntil (nextWake (previousCall), timelineStill))
+        if (! sleepUntil (wakeAt, timelineStill))
             return;
         if (isServedByCycles())
             continue;

@@ -67,8 +67,9 @@ private:
     // Under stepLock, once the clock is not idle: after an idle spell, moves
     // the schedule past the ticks that fell due meanwhile.
     void leaveIdle (double at);
-    bool isIdle();
-    double nextWake (double previousCall);
+    // False while the clock is idle; else sets when to call the clock step
+    // next.
+    bool nextWakeUnlessIdle (double previousCall, double& wakeAt);
     void stepOnThread (double call);
 
     // How long the thread waits at least while the timeline stands still:

@@ -22,6 +22,13 @@ void ignoreJackMessage (const char*) {}
 std::mutex currentLock;
 std::weak_ptr<JackSession> current;
 
+// Under currentLock.
+std::shared_ptr<JackSession> liveCurrentSession()
+{
+    auto session = current.lock();
+    return session != nullptr && session->isAlive() ? session : nullptr;
+}
+
 void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t frames)
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
@@ -72,15 +79,13 @@ void readEvents (JackMidiInput& in, jack_nframes_t frames)
 std::shared_ptr<JackSession> JackSession::existing()
 {
     const std::lock_guard<std::mutex> guard (currentLock);
-    if (auto session = current.lock(); session != nullptr && session->isAlive())
-        return session;
-    return nullptr;
+    return liveCurrentSession();
 }
 
 std::shared_ptr<JackSession> JackSession::connect()
 {
     const std::lock_guard<std::mutex> guard (currentLock);
-    if (auto session = current.lock(); session != nullptr && session->isAlive())
+    if (auto session = liveCurrentSession())
         return session;
 
     // No server is a normal state here: keep libjack from reporting it.

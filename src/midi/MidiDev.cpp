@@ -161,7 +161,6 @@ void MidiDev::rescanDevices (MidiDirection direction)
         // list, so that no send reaches the device that took its old place.
         const juce::ScopedLock sendsLocked (sendLock);
         list.swapWith (newList);
-        noteOpenOutputs();
         for (auto role : rolesOf (direction))
             followDevice (selector (role), list);
     }

@@ -137,7 +137,8 @@ private:
     std::unique_ptr<MidiBackend> backend;
     // Taken by senders around the look-up and the send, and by every change
     // of the output list or of an entry's output, so that a sender on the
-    // clock thread never uses an entry or port that is being replaced.
+    // clock thread or in the JACK cycle never uses an entry or port that is
+    // being replaced.
     juce::CriticalSection sendLock;
     bool openOutputsNeverWait = true; // under sendLock
     bool firstTick = true;
