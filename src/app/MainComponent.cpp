@@ -121,6 +121,9 @@ void MainComponent::setUpStatusField (juce::TextEditor& field)
     field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     field.setWantsKeyboardFocus (false);
     field.setMouseClickGrabsKeyboardFocus (false);
+    // Its background fills it, so a change of its text repaints it alone,
+    // not the main component's drawing behind it.
+    field.setOpaque (true);
     addAndMakeVisible (field);
 }
 
@@ -230,27 +233,19 @@ void MainComponent::userInterfacePass()
 
 void MainComponent::refreshStatusFields()
 {
-    // Only a text that changed is posted: an unchanged status line costs
-    // no repaint.
-    juce::Component::SafePointer<MainComponent> safeThis (this);
-    auto post = [safeThis] (const std::string& text, std::string& shown, juce::TextEditor& (MainComponent::*field)())
+    // The pass runs on the message thread, so the texts go straight into the
+    // fields; only a text that changed is set, an unchanged line costs no
+    // repaint.
+    auto show = [] (const std::string& text, std::string& shown, juce::TextEditor& field)
     {
         if (text == shown)
             return;
         shown = text;
-        juce::MessageManager::callAsync ([safeThis, text, field]
-        {
-            if (auto* self = safeThis.getComponent())
-            {
-                auto& editor = (self->*field)();
-                editor.clear();
-                editor.insertTextAtCaret (juce::String::fromUTF8 (text.c_str()));
-            }
-        });
+        field.setText (juce::String::fromUTF8 (text.c_str()), false);
     };
 
-    post (upperStatusText(), shownUpperStatus, &MainComponent::getUpperStatusField);
-    post (lowerStatusText(), shownLowerStatus, &MainComponent::getLowerStatusField);
+    show (upperStatusText(), shownUpperStatus, upperStatus);
+    show (lowerStatusText(), shownLowerStatus, lowerStatus);
 }
 
 void MainComponent::refreshControllerScreen()

@@ -123,10 +123,16 @@ void TimedMidiQueue::track (const Event& e)
 {
     const std::uint8_t kind = e.bytes[0] & 0xF0;
     const std::size_t key = static_cast<std::size_t> (e.bytes[0] & 0x0F) * 128 + (e.bytes[1] & 0x7F);
+    const bool wasSounding = sounding.test (key);
+    bool nowSounding = wasSounding;
     if (kind == noteOnStatus && e.size == 3)
-        sounding.set (key, e.bytes[2] != 0);
+        nowSounding = e.bytes[2] != 0;
     else if (kind == noteOffStatus)
-        sounding.reset (key);
+        nowSounding = false;
+    if (nowSounding == wasSounding)
+        return;
+    sounding.set (key, nowSounding);
+    numSounding += nowSounding ? 1 : -1;
 }
 
 void TimedMidiQueue::addAllNotesOff (juce::MidiBuffer& block, int sample)
@@ -139,6 +145,7 @@ void TimedMidiQueue::addAllNotesOff (juce::MidiBuffer& block, int sample)
         block.addEvent (noteOff, 3, sample);
     }
     sounding.reset();
+    numSounding = 0;
 
     for (int channel = 1; channel <= numMidiChannels; ++channel)
     {
@@ -153,7 +160,7 @@ bool TimedMidiQueue::isIdle() const
     return numWaiting == 0
         && next.sequence.load (std::memory_order_acquire) != readPosition + 1
         && allNotesOffPending.load (std::memory_order_acquire) < 0.0
-        && sounding.none();
+        && numSounding == 0;
 }
 
 void TimedMidiQueue::discardAll()
@@ -164,5 +171,6 @@ void TimedMidiQueue::discardAll()
     }
     numWaiting = 0;
     sounding.reset();
+    numSounding = 0;
     allNotesOffPending.store (-1.0, std::memory_order_relaxed);
 }

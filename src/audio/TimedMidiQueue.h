@@ -94,4 +94,7 @@ private:
     std::size_t numWaiting = 0;
     // Audio thread only: the notes handed out and not yet ended, per channel.
     std::bitset<16 * 128> sounding;
+    // How many bits of `sounding` are set: the idle test, asked every audio
+    // cycle, need not scan them.
+    int numSounding = 0;
 };

@@ -127,6 +127,22 @@ TEST (TimedMidiQueueTest, IdleOnlyOnceEveryNoteHandedOutHasEndedOrBeenForgotten)
     queue.takeBlock (block, 0, 64);
     queue.discardAll();
     EXPECT_TRUE (queue.isIdle());
+
+    // A note struck twice ends with one note-off; a note-off for a note that
+    // never sounded ends nothing; a note-on at velocity 0 is a note-off.
+    struct Step { std::uint8_t status, note, velocity; bool idleAfter; };
+    const Step steps[] {
+        { 0x90, 64, 100, false }, { 0x90, 64, 90, false }, { 0x80, 64, 0, true },
+        { 0x91, 65, 100, false }, { 0x80, 66, 0, false }, { 0x81, 64, 0, false },
+        { 0x80, 65, 0, false }, { 0x91, 65, 0, true },
+    };
+    for (const auto& step : steps)
+    {
+        ASSERT_TRUE (queue.add (shortMessage (step.status, step.note, step.velocity, 0.0)));
+        queue.takeBlock (block, 0, 64);
+        EXPECT_EQ (queue.isIdle(), step.idleAfter)
+            << std::hex << int (step.status) << std::dec << " " << int (step.note) << " " << int (step.velocity);
+    }
 }
 
 TEST (TimedMidiQueueTest, SystemExclusiveAndEmptyMessagesAreNotTaken)
