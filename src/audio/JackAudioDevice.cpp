@@ -7,6 +7,7 @@
 #include "midi/JackSession.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -32,13 +33,18 @@ juce::StringArray audioInputsOf (JackSession& session, const juce::String& clien
 }
 
 class JackAudioDevice final : public juce::AudioIODevice,
-                              private JackCycleWork
+                              private JackCycleWork,
+                              private juce::AsyncUpdater
 {
 public:
     JackAudioDevice (std::shared_ptr<JackSession> s, const juce::String& outputName)
         : AudioIODevice (outputName, jackDeviceTypeName), session (std::move (s)) {}
 
-    ~JackAudioDevice() override { close(); }
+    ~JackAudioDevice() override
+    {
+        close();
+        cancelPendingUpdate();
+    }
 
     juce::StringArray getOutputChannelNames() override
     {
@@ -103,7 +109,10 @@ public:
         if (! opened || newCallback == callback)
             return;
         if (newCallback != nullptr)
+        {
+            preparedFrames.store (static_cast<jack_nframes_t> (getCurrentBufferSizeSamples()));
             newCallback->audioDeviceAboutToStart (this);
+        }
         auto* const oldCallback = callback;
         {
             const std::lock_guard<std::mutex> lock (callbackLock);
@@ -146,7 +155,11 @@ public:
 
 private:
     // The process thread. A callback being exchanged right now gets one
-    // block of silence rather than a wait.
+    // block of silence rather than a wait. So does one prepared for another
+    // period size than the server now runs (changed while we play): it is
+    // prepared anew on the message thread, since sources and plug-ins must
+    // never get longer blocks than they were prepared for, and the sound's
+    // latency is one block.
     void process (jack_nframes_t frames) override
     {
         for (std::size_t i = 0; i < ports.size(); ++i)
@@ -155,12 +168,27 @@ private:
         const std::unique_lock<std::mutex> lock (callbackLock, std::try_to_lock);
         if (lock.owns_lock() && callback != nullptr)
         {
-            callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffers.data(), static_cast<int> (buffers.size()),
-                                                        static_cast<int> (frames), {});
-            return;
+            if (frames == preparedFrames.load (std::memory_order_relaxed))
+            {
+                callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffers.data(), static_cast<int> (buffers.size()),
+                                                            static_cast<int> (frames), {});
+                return;
+            }
+            triggerAsyncUpdate();
         }
         for (auto* buffer : buffers)
             std::fill_n (buffer, frames, 0.0f);
+    }
+
+    // The message thread: the server's period size changed.
+    void handleAsyncUpdate() override
+    {
+        if (callback == nullptr || ! session->isAlive())
+            return;
+        const std::lock_guard<std::mutex> lock (callbackLock);
+        callback->audioDeviceStopped();
+        preparedFrames.store (static_cast<jack_nframes_t> (getCurrentBufferSizeSamples()));
+        callback->audioDeviceAboutToStart (this);
     }
 
     void unregisterPorts()
@@ -181,6 +209,8 @@ private:
     bool opened = false;
     juce::AudioIODeviceCallback* callback = nullptr;
     std::mutex callbackLock; // only tried by the process thread
+    // The period size the callback was last prepared for.
+    std::atomic<jack_nframes_t> preparedFrames { 0 };
 };
 
 class JackAudioDeviceType final : public juce::AudioIODeviceType

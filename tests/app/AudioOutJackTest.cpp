@@ -1,6 +1,7 @@
 #if VELKA_HAS_JACK
 
 #include "AudioMeasure.h"
+#include "MessagePump.h"
 #include "OfflineRender.h"
 #include "OnsetRecorder.h"
 #include "PrivateJackServer.h"
@@ -91,6 +92,29 @@ bool isConnected (jack_client_t* client, const char* port, const char* other)
 {
     auto* p = jack_port_by_name (client, port);
     return p != nullptr && jack_port_connected_to (p, other) != 0;
+}
+
+// Connects our first audio output to the onset recorder's input.
+void connectToOnsetRecorder()
+{
+    auto* client = jack_client_open ("velka-test-patchbay", JackNoStartServer, nullptr);
+    ASSERT_NE (client, nullptr);
+    EXPECT_EQ (jack_connect (client, velkaPorts[0], "onset-recorder:in"), 0);
+    jack_client_close (client);
+}
+
+// Waits for `count` onsets and expects each `spacing` seconds of frames after
+// the one before.
+void expectEvenlySpacedOnsets (const OnsetRecorder& recorder, int count, double spacing)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (recorder.onsets().size() < static_cast<std::size_t> (count) && std::chrono::steady_clock::now() < deadline)
+        pumpUntil ([] { return false; }, 10ms);
+
+    const auto onsets = recorder.onsets();
+    ASSERT_EQ (onsets.size(), static_cast<std::size_t> (count));
+    for (std::size_t k = 1; k < onsets.size(); ++k)
+        EXPECT_EQ (static_cast<std::int32_t> (onsets[k] - onsets[k - 1]), spacing * PrivateJackServer::sampleRate) << "interval " << k;
 }
 
 class AudioOutJackTest : public ::testing::Test
@@ -184,10 +208,7 @@ TEST_F (AudioOutJackTest, StampedTestSoundNotesStartAtExactlyEvenlySpacedFrames)
         JackMidiBackend midi;
         midi.getAvailableDevices (MidiDirection::output);
     }
-    auto* client = jack_client_open ("velka-test-patchbay", JackNoStartServer, nullptr);
-    ASSERT_NE (client, nullptr);
-    EXPECT_EQ (jack_connect (client, velkaPorts[0], "onset-recorder:in"), 0);
-    jack_client_close (client);
+    connectToOnsetRecorder();
 
     testSoundVolume = 100;
     constexpr int count = 8;
@@ -198,14 +219,52 @@ TEST_F (AudioOutJackTest, StampedTestSoundNotesStartAtExactlyEvenlySpacedFrames)
         out.sendToTestSound (shortMessage (0x90, 69, 100, start + k * spacing));
         out.sendToTestSound (shortMessage (0x80, 69, 0, start + k * spacing + 0.1));
     }
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (recorder.onsets().size() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (10ms);
+    expectEvenlySpacedOnsets (recorder, count, spacing);
+}
 
-    const auto onsets = recorder.onsets();
-    ASSERT_EQ (onsets.size(), static_cast<std::size_t> (count));
-    for (std::size_t k = 1; k < onsets.size(); ++k)
-        EXPECT_EQ (static_cast<std::int32_t> (onsets[k] - onsets[k - 1]), spacing * PrivateJackServer::sampleRate) << "interval " << k;
+// A server whose period grows while we play: the sound is prepared again for
+// the longer blocks, so notes sent just before their time, as the clock
+// sends them, still start at their exact frames (with the latency of the old
+// period, most would have been in the past and started at a block's first
+// frame).
+TEST_F (AudioOutJackTest, AfterThePeriodGrowsNotesSentJustInTimeStillStartAtTheirFrames)
+{
+    OnsetRecorder recorder ("onset-recorder");
+    ASSERT_TRUE (recorder.isOpen());
+    AudioOut out (nullptr);
+    auto* device = out.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    {
+        JackMidiBackend midi;
+        midi.getAvailableDevices (MidiDirection::output);
+    }
+    connectToOnsetRecorder();
+
+    constexpr jack_nframes_t longerPeriod = 1024;
+    auto* client = jack_client_open ("velka-test-period", JackNoStartServer, nullptr);
+    ASSERT_NE (client, nullptr);
+    EXPECT_EQ (jack_set_buffer_size (client, longerPeriod), 0);
+    jack_client_close (client);
+    ASSERT_TRUE (pumpUntil ([&] { return device->getCurrentBufferSizeSamples() == static_cast<int> (longerPeriod); }, 5s));
+    pumpUntil ([] { return false; }, 300ms);
+
+    testSoundVolume = 100;
+    constexpr int count = 8;
+    constexpr double spacing = 0.25;
+    constexpr double sentAhead = 0.001;
+    const double start = timeline::now() + 0.2;
+    std::thread sender ([&]
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const double time = start + k * spacing;
+            std::this_thread::sleep_for (std::chrono::duration<double> (std::max (0.0, time - sentAhead - timeline::now())));
+            out.sendToTestSound (shortMessage (0x90, 69, 100, time));
+            out.sendToTestSound (shortMessage (0x80, 69, 0, time + 0.1));
+        }
+    });
+    expectEvenlySpacedOnsets (recorder, count, spacing);
+    sender.join();
 }
 
 // The server going away while the device plays leaves a closed device that
