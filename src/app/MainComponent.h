@@ -52,9 +52,6 @@ public:
     // Shows the plug-in slots' names again in the settings window, when open.
     void refreshPluginNames();
 
-    juce::TextEditor& getUpperStatusField() { return upperStatus; }
-    juce::TextEditor& getLowerStatusField() { return lowerStatus; }
-
     static constexpr int width = 350;
     static constexpr int height = 205;
 

@@ -40,11 +40,7 @@ public:
     JackAudioDevice (std::shared_ptr<JackSession> s, const juce::String& outputName)
         : AudioIODevice (outputName, jackDeviceTypeName), session (std::move (s)) {}
 
-    ~JackAudioDevice() override
-    {
-        close();
-        cancelPendingUpdate();
-    }
+    ~JackAudioDevice() override { close(); }
 
     juce::StringArray getOutputChannelNames() override
     {
