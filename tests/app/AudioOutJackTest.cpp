@@ -248,10 +248,13 @@ TEST_F (AudioOutJackTest, AfterThePeriodGrowsNotesSentJustInTimeStillStartAtThei
     ASSERT_TRUE (pumpUntil ([&] { return device->getCurrentBufferSizeSamples() == static_cast<int> (longerPeriod); }, 5s));
     pumpUntil ([] { return false; }, 300ms);
 
+    // Sent 3 ms ahead, a note misses its frame with the old latency in about
+    // two cycles of five, and the sender may wake up to 7 ms late without
+    // harm with the new one.
     testSoundVolume = 100;
-    constexpr int count = 8;
+    constexpr int count = 12;
     constexpr double spacing = 0.25;
-    constexpr double sentAhead = 0.001;
+    constexpr double sentAhead = 0.003;
     const double start = timeline::now() + 0.2;
     std::thread sender ([&]
     {
