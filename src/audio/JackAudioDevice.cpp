@@ -152,38 +152,37 @@ public:
 private:
     // The process thread. A callback being exchanged right now gets one
     // block of silence rather than a wait. So does one prepared for another
-    // period size than the server now runs (changed while we play): it is
-    // prepared anew on the message thread, since sources and plug-ins must
-    // never get longer blocks than they were prepared for, and the sound's
-    // latency is one block.
+    // period size than the server now runs, until the message thread has
+    // prepared it anew: sources and plug-ins must never get longer blocks
+    // than they were prepared for, and the sound's latency is one block.
     void process (jack_nframes_t frames) override
     {
         for (std::size_t i = 0; i < ports.size(); ++i)
             buffers[i] = static_cast<float*> (jack_port_get_buffer (ports[i], frames));
 
         const std::unique_lock<std::mutex> lock (callbackLock, std::try_to_lock);
-        if (lock.owns_lock() && callback != nullptr)
+        if (lock.owns_lock() && callback != nullptr && frames == preparedFrames.load (std::memory_order_relaxed))
         {
-            if (frames == preparedFrames.load (std::memory_order_relaxed))
-            {
-                callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffers.data(), static_cast<int> (buffers.size()),
-                                                            static_cast<int> (frames), {});
-                return;
-            }
-            triggerAsyncUpdate();
+            callback->audioDeviceIOCallbackWithContext (nullptr, 0, buffers.data(), static_cast<int> (buffers.size()),
+                                                        static_cast<int> (frames), {});
+            return;
         }
         for (auto* buffer : buffers)
             std::fill_n (buffer, frames, 0.0f);
     }
 
+    // The server has its new period size already when it tells us.
+    void periodChanged (jack_nframes_t) override { triggerAsyncUpdate(); }
+
     // The message thread: the server's period size changed.
     void handleAsyncUpdate() override
     {
-        if (callback == nullptr || ! session->isAlive())
+        const auto frames = static_cast<jack_nframes_t> (getCurrentBufferSizeSamples());
+        if (callback == nullptr || ! session->isAlive() || frames == preparedFrames.load())
             return;
         const std::lock_guard<std::mutex> lock (callbackLock);
         callback->audioDeviceStopped();
-        preparedFrames.store (static_cast<jack_nframes_t> (getCurrentBufferSizeSamples()));
+        preparedFrames.store (frames);
         callback->audioDeviceAboutToStart (this);
     }
 

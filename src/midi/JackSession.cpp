@@ -106,6 +106,7 @@ std::shared_ptr<JackSession> JackSession::connect()
 JackSession::JackSession (jack_client_t* c) : client (c)
 {
     jack_set_process_callback (client, process, this);
+    jack_set_buffer_size_callback (client, periodChanged, this);
     jack_set_port_connect_callback (client, portConnected, this);
     jack_set_port_registration_callback (client, portRegistered, this);
     jack_set_port_rename_callback (client, portRenamed, this);
@@ -136,6 +137,17 @@ int JackSession::process (jack_nframes_t frames, void* arg)
         if (auto* work = slot.load (std::memory_order_acquire))
             work->process (frames);
     s.cycles.fetch_add (1, std::memory_order_release);
+    return 0;
+}
+
+int JackSession::periodChanged (jack_nframes_t frames, void* arg)
+{
+    auto& s = *static_cast<JackSession*> (arg);
+    const std::lock_guard<std::mutex> lock (s.cycleWorkLock);
+    for (auto* slots : { &s.leadWork, &s.cycleWork })
+        for (auto& slot : *slots)
+            if (auto* work = slot.load (std::memory_order_acquire))
+                work->periodChanged (frames);
     return 0;
 }
 
@@ -310,6 +322,7 @@ bool JackSession::attach (JackMidiOutput& output) { return attachTo (outputs, &o
 bool JackSession::attach (JackMidiInput& input) { return attachTo (inputs, &input); }
 bool JackSession::attach (JackCycleWork& work, Place place)
 {
+    const std::lock_guard<std::mutex> lock (cycleWorkLock);
     return attachTo (place == Place::beforeMidi ? leadWork : cycleWork, &work);
 }
 bool JackSession::detach (JackMidiOutput& output)
@@ -326,8 +339,11 @@ bool JackSession::detach (JackMidiInput& input)
 
 bool JackSession::detach (JackCycleWork& work)
 {
-    clear (leadWork, &work);
-    clear (cycleWork, &work);
+    {
+        const std::lock_guard<std::mutex> lock (cycleWorkLock);
+        clear (leadWork, &work);
+        clear (cycleWork, &work);
+    }
     return waitOutRunningCycle();
 }
 

@@ -57,6 +57,9 @@ public:
     virtual ~JackCycleWork() = default;
     // The process thread; must neither wait nor allocate.
     virtual void process (jack_nframes_t frames) = 0;
+    // JACK's notification thread, before the first cycle of another length:
+    // the server's period size has changed.
+    virtual void periodChanged (jack_nframes_t) {}
 };
 
 // The process's one JACK client ("Velka"), shared by the MIDI ports and the
@@ -133,6 +136,7 @@ private:
 
     static int process (jack_nframes_t frames, void* arg);
     static void shutdown (void* arg);
+    static int periodChanged (jack_nframes_t frames, void* arg);
     static void graphChanged (void* arg);
     static void portRegistered (jack_port_id_t, int, void* arg);
     static void portRenamed (jack_port_id_t, const char*, const char*, void* arg);
@@ -160,6 +164,10 @@ private:
     Slots<JackMidiInput, maxPortsPerDirection> inputs {};
     Slots<JackCycleWork, 1> leadWork {};
     Slots<JackCycleWork, 1> cycleWork {};
+    // Around every change of the cycle work and every call of its
+    // periodChanged, so that no call reaches work already detached; never
+    // taken by the process callback.
+    std::mutex cycleWorkLock;
     std::mutex linksLock; // never taken by the process callback
     std::vector<JackPortLink*> links;
 };

@@ -234,10 +234,6 @@ TEST_F (AudioOutJackTest, AfterThePeriodGrowsNotesSentJustInTimeStillStartAtThei
     AudioOut out (nullptr);
     auto* device = out.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
-    {
-        JackMidiBackend midi;
-        midi.getAvailableDevices (MidiDirection::output);
-    }
     connectToOnsetRecorder();
 
     constexpr jack_nframes_t longerPeriod = 1024;
