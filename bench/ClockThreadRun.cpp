@@ -6,7 +6,7 @@
 
 #include "BusySequence.h"
 
-#include "app/SequencerClockThread.h"
+#include "clock/SequencerClockThread.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "midi/Timeline.h"

@@ -1,8 +1,8 @@
 #include "app/ComputerKeyboard.h"
 
-#include "controller/ComputerKeys.h"
-#include "controller/PadInput.h"
-#include "controller/ScriptKeys.h"
+#include "controller/input/ComputerKeys.h"
+#include "controller/input/PadInput.h"
+#include "controller/input/ScriptKeys.h"
 
 std::string computerKeyboardRows[numComputerKeyboardRows] { defaultComputerKeyboardRows[0], defaultComputerKeyboardRows[1],
                                                           defaultComputerKeyboardRows[2] };

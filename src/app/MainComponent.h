@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/AppHost.h"
-#include "app/JackClockDriver.h"
+#include "clock/JackClockDriver.h"
 #include "app/PeriodicCall.h"
-#include "app/SequencerClockThread.h"
+#include "clock/SequencerClockThread.h"
 #include "audio/AudioOut.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"

@@ -1,8 +1,8 @@
 #include "display/ControllerScreen.h"
 
 #include "app/ComputerKeyboard.h"
-#include "controller/LedFeedback.h"
-#include "controller/PadInput.h"
+#include "controller/leds/LedFeedback.h"
+#include "controller/input/PadInput.h"
 #include "display/ControllerScreenSettings.h"
 #include "display/PadLabels.h"
 

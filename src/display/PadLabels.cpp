@@ -1,9 +1,9 @@
 #include "display/PadLabels.h"
 
-#include "controller/ComputerKeys.h"
-#include "controller/PadInput.h"
-#include "controller/PropertyEdit.h"
-#include "controller/StepEntry.h"
+#include "controller/input/ComputerKeys.h"
+#include "controller/input/PadInput.h"
+#include "controller/properties/PropertyEdit.h"
+#include "controller/entry/StepEntry.h"
 #include "engine/SequenceData.h"
 
 #include <array>

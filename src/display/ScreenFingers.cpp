@@ -1,6 +1,6 @@
 #include "display/ScreenFingers.h"
 
-#include "controller/PadInput.h"
+#include "controller/input/PadInput.h"
 
 namespace
 {

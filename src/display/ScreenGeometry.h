@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/PadInput.h"
+#include "controller/input/PadInput.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 #include "display/StatusText.h"
 
-#include "controller/EditCommands.h"
-#include "controller/PadInput.h"
-#include "controller/PropertyEdit.h"
-#include "controller/ScaleMode.h"
-#include "controller/ScalePicture.h"
-#include "controller/Scales.h"
+#include "controller/commands/EditCommands.h"
+#include "controller/input/PadInput.h"
+#include "controller/properties/PropertyEdit.h"
+#include "controller/scales/ScaleMode.h"
+#include "controller/scales/ScalePicture.h"
+#include "controller/scales/Scales.h"
 #include "engine/Playback.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "engine/MidiClock.h"
 
-#include "controller/ControllerProfiles.h"
+#include "controller/profiles/ControllerProfiles.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

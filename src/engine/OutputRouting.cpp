@@ -1,6 +1,6 @@
 #include "engine/OutputRouting.h"
 
-#include "controller/StepEntry.h"
+#include "controller/entry/StepEntry.h"
 #include "engine/Host.h"
 #include "engine/SequenceData.h"
 

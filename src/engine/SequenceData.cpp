@@ -1,7 +1,7 @@
 #include "engine/SequenceData.h"
 
-#include "controller/PadInput.h"
-#include "controller/StepEntry.h"
+#include "controller/input/PadInput.h"
+#include "controller/entry/StepEntry.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 

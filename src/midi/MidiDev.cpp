@@ -1,8 +1,8 @@
 #include "midi/MidiDev.h"
 
-#include "controller/ControllerProfiles.h"
-#include "controller/LedFeedback.h"
-#include "controller/PadInput.h"
+#include "controller/profiles/ControllerProfiles.h"
+#include "controller/leds/LedFeedback.h"
+#include "controller/input/PadInput.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 

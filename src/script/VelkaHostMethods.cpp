@@ -1,8 +1,8 @@
 #include "script/VelkaClass.h"
 
 #include "app/ComputerKeyboard.h"
-#include "controller/ScriptKeys.h"
-#include "controller/Scales.h"
+#include "controller/input/ScriptKeys.h"
+#include "controller/scales/Scales.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
 #include "script/JavaScript.h"

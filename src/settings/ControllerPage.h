@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ControllerProfiles.h"
+#include "controller/profiles/ControllerProfiles.h"
 #include "settings/KeyRowEditor.h"
 #include "settings/ScrollingPage.h"
 

@@ -1,8 +1,8 @@
 #include "settings/PrefPage.h"
 
-#include "controller/FunctionPads.h"
-#include "controller/Scales.h"
-#include "controller/StepEntry.h"
+#include "controller/input/FunctionPads.h"
+#include "controller/scales/Scales.h"
+#include "controller/entry/StepEntry.h"
 #include "engine/SequenceData.h"
 #include "files/MidiExport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controller/EditCommands.h"
-#include "controller/PadInput.h"
+#include "controller/commands/EditCommands.h"
+#include "controller/input/PadInput.h"
 #include "settings/ScrollingPage.h"
 
 #include <array>

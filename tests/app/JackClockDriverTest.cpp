@@ -5,8 +5,8 @@
 
 #include "PrivateJackServer.h"
 
-#include "app/JackClockDriver.h"
-#include "app/SequencerClockThread.h"
+#include "clock/JackClockDriver.h"
+#include "clock/SequencerClockThread.h"
 #include "midi/JackSession.h"
 #include "midi/MidiDev.h"
 #include "midi/Timeline.h"

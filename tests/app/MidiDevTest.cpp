@@ -2,7 +2,7 @@
 #include "MessagePump.h"
 #include "MidiTestHost.h"
 
-#include "controller/ControllerProfiles.h"
+#include "controller/profiles/ControllerProfiles.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 #include "midi/MidiDev.h"

@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
 
-#include "controller/FunctionPads.h"
+#include "controller/input/FunctionPads.h"
 #include "settings/PrefPage.h"
 
 namespace

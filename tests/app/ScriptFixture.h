@@ -4,9 +4,9 @@
 #include "ScriptTestHost.h"
 #include "TempFolder.h"
 
-#include "controller/ControllerProfiles.h"
-#include "controller/PadInput.h"
-#include "controller/Scales.h"
+#include "controller/profiles/ControllerProfiles.h"
+#include "controller/input/PadInput.h"
+#include "controller/scales/Scales.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

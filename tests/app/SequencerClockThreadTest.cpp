@@ -1,6 +1,6 @@
 #include "HandFrameSource.h"
 
-#include "app/SequencerClockThread.h"
+#include "clock/SequencerClockThread.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

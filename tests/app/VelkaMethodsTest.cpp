@@ -1,7 +1,7 @@
 #include "ScriptFixture.h"
 
 #include "app/ComputerKeyboard.h"
-#include "controller/ScriptKeys.h"
+#include "controller/input/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
 
 #include <functional>

@@ -2,13 +2,13 @@
 
 #include "RecordingHost.h"
 
-#include "controller/EditCommands.h"
-#include "controller/PadInput.h"
-#include "controller/PropertyEdit.h"
-#include "controller/ScaleMode.h"
-#include "controller/Snapshots.h"
-#include "controller/Scales.h"
-#include "controller/StepEntry.h"
+#include "controller/commands/EditCommands.h"
+#include "controller/input/PadInput.h"
+#include "controller/properties/PropertyEdit.h"
+#include "controller/scales/ScaleMode.h"
+#include "controller/input/Snapshots.h"
+#include "controller/scales/Scales.h"
+#include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 

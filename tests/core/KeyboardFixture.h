@@ -2,10 +2,10 @@
 
 #include "RecordingHost.h"
 
-#include "controller/ComputerKeys.h"
-#include "controller/PadInput.h"
-#include "controller/PropertyEdit.h"
-#include "controller/ScriptKeys.h"
+#include "controller/input/ComputerKeys.h"
+#include "controller/input/PadInput.h"
+#include "controller/properties/PropertyEdit.h"
+#include "controller/input/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
 

@@ -2,13 +2,13 @@
 
 #include "RecordingHost.h"
 
-#include "controller/ControllerProfiles.h"
-#include "controller/EditCommands.h"
-#include "controller/FunctionPads.h"
-#include "controller/LedFeedback.h"
-#include "controller/PadInput.h"
-#include "controller/Scales.h"
-#include "controller/StepEntry.h"
+#include "controller/profiles/ControllerProfiles.h"
+#include "controller/commands/EditCommands.h"
+#include "controller/input/FunctionPads.h"
+#include "controller/leds/LedFeedback.h"
+#include "controller/input/PadInput.h"
+#include "controller/scales/Scales.h"
+#include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 

@@ -1,7 +1,7 @@
 #include "PadFixture.h"
 #include "TempFolder.h"
 
-#include "controller/PadInput.h"
+#include "controller/input/PadInput.h"
 #include "engine/OutputRouting.h"
 
 #include <map>

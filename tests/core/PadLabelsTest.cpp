@@ -1,6 +1,6 @@
 #include "KeyboardFixture.h"
 
-#include "controller/StepEntry.h"
+#include "controller/entry/StepEntry.h"
 #include "display/PadLabels.h"
 
 #include <string>

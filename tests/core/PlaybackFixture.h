@@ -2,9 +2,9 @@
 
 #include "RecordingHost.h"
 
-#include "controller/ControllerProfiles.h"
-#include "controller/PadInput.h"
-#include "controller/Scales.h"
+#include "controller/profiles/ControllerProfiles.h"
+#include "controller/input/PadInput.h"
+#include "controller/scales/Scales.h"
 #include "engine/MidiClock.h"
 #include "engine/Playback.h"
 #include "engine/ScriptEvents.h"

@@ -2,8 +2,8 @@
 // pause: whatever the interleaving, once a stop or reset has returned and the
 // tick in flight has ended, no note may be left sounding.
 
-#include "controller/PadInput.h"
-#include "controller/Scales.h"
+#include "controller/input/PadInput.h"
+#include "controller/scales/Scales.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/Scales.h"
+#include "controller/scales/Scales.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 

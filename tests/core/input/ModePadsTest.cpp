@@ -1,0 +1,114 @@
+#include "PadFixture.h"
+
+#include "controller/properties/PropertyEdit.h"
+#include "controller/scales/ScaleMode.h"
+#include "display/StatusText.h"
+
+namespace
+{
+// Property and Scale mode reached and played through padEvent, with the
+// recorder's simulated millisecond counter.
+class ModePadsTest : public PadFixture
+{
+protected:
+    void SetUp() override
+    {
+        PadFixture::SetUp();
+        propertyCategory = generalItem = trackItem = stepItem = 255;
+        tapCount = 0;
+        bpm = 100;
+        recorder.now = 100.0;
+    }
+
+    void TearDown() override
+    {
+        setMode (MainMode);
+        PadFixture::TearDown();
+    }
+
+    void enterPropertyMode() { tap (modePad); }
+
+    void enterScaleMode()
+    {
+        press (blockFollowPad);
+        tap (modePad);
+        release (blockFollowPad);
+    }
+};
+
+TEST_F (ModePadsTest, TappedTempoFromThePads)
+{
+    enterPropertyMode();
+    ASSERT_EQ (mode, PropertyMode);
+    tap (generalCategory);
+    tap (46);
+    EXPECT_EQ (upperStatusText(), "Property Mode - General - BPM (Tempo)");
+    for (int i = 0; i < 4; ++i)
+    {
+        recorder.now += 0.5;
+        tap (propertyActionPad);
+    }
+    EXPECT_EQ (bpm.load(), 120);
+
+    recorder.now += 1.3;
+    tap (propertyActionPad);
+    EXPECT_EQ (tapCount, 0) << "a pause of more than 1.2 s starts over";
+    EXPECT_EQ (bpm.load(), 120);
+}
+
+TEST_F (ModePadsTest, HeldUpPadRepeatsEveryPass)
+{
+    enterPropertyMode();
+    tap (generalCategory);
+    tap (46);
+    press (propertyUpPad);
+    EXPECT_EQ (bpm.load(), 101);
+    for (int pass = 0; pass < 10; ++pass)
+        heldPadPass();
+    EXPECT_EQ (bpm.load(), 101) << "no repeat within the first second";
+    heldPadPass();
+    EXPECT_EQ (bpm.load(), 102);
+    heldPadPass();
+    heldPadPass();
+    EXPECT_EQ (bpm.load(), 104);
+    release (propertyUpPad);
+    heldPadPass();
+    EXPECT_EQ (bpm.load(), 104);
+}
+
+TEST_F (ModePadsTest, ScaleChangesRebuildTheKeysOfEveryTrack)
+{
+    enterScaleMode();
+    ASSERT_EQ (mode, ScaleMode);
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        EXPECT_EQ (noteKey[t][63], none) << "E flat is not in C major";
+    tap (0); // rotate to the second mode: D dorian on C, with E flat
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        EXPECT_NE (noteKey[t][63], none) << "track " << int (t);
+    EXPECT_EQ (upperStatusText(), "Scale Mode - C <User Scale Buffer>");
+
+    tap (rootPanel);
+    tap (ringPads[2]);
+    EXPECT_EQ (root.load(), 2);
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        EXPECT_NE (noteKey[t][62], none) << "D is the new root";
+    EXPECT_EQ (upperStatusText(), "Scale Mode - [D] <User Scale Buffer>");
+}
+
+TEST_F (ModePadsTest, TrackChangeKeepsThePropertyItemAndShowsTheNewTrack)
+{
+    trackChannel[1] = 9;
+    enterPropertyMode();
+    tap (trackCategory);
+    tap (45);
+    tap (firstTopRowPad + 1);
+    EXPECT_EQ (actvTrk.load(), 1);
+    tap (propertyUpPad);
+    EXPECT_EQ (trackChannel[1], 10);
+    EXPECT_EQ (trackChannel[0], 0);
+    EXPECT_EQ (upperStatusText(), "Property Mode - Track - MIDI Ch.");
+    tap (modePad);
+    enterPropertyMode();
+    EXPECT_EQ (upperStatusText(), "Property Mode - Track - MIDI Ch.") << "the choice survives leaving the mode";
+}
+} // namespace
