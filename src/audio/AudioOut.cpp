@@ -39,6 +39,7 @@ AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueu
         host.onNameChanged = [this] { sendChangeMessage(); };
     }
 
+    serverWatch = std::make_unique<PeriodicCall> (serverWatchPeriodMs, [this] { jackRejoin.follow(); });
     if (savedDeviceState != nullptr && savedDeviceState->hasTagName (deviceSetupTag))
     {
         setAudioChannels (0, numOutputChannels, savedDeviceState.get());
@@ -51,6 +52,7 @@ AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueu
 
 AudioOut::~AudioOut()
 {
+    serverWatch.reset();
     delete deviceSelector.getComponent();
     shutdownAudio();
     deviceManager.closeAudioDevice();

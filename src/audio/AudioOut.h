@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PeriodicCall.h"
 #include "audio/AudioDeviceChoice.h"
 #include "audio/PluginHost.h"
 #include "audio/TestSound.h"
@@ -17,7 +18,8 @@ struct AudioOutDevices
 
 // The audio device and everything that sounds inside the application: the
 // test sound and the four plug-in slots, mixed into the device's two
-// outputs. Never shown; the device dialog is centred around it. Tells its
+// outputs. A JACK device whose server goes is opened again when a server
+// runs again. Never shown; the device dialog is centred around it. Tells its
 // change listeners when a slot's plug-in name changes.
 class AudioOut final : private AudioOutDevices,
                        public juce::AudioAppComponent,
@@ -62,6 +64,9 @@ public:
 
     static bool isSlot (int slot) { return slot >= 0 && slot < numSlots; }
 
+    // How often the JACK device is checked for a server that went.
+    static constexpr int serverWatchPeriodMs = 250;
+
     // The timeline as the audio blocks see it: on a JACK device in the
     // cycles of the server that carries the timeline, the time of the
     // running cycle's first frame, so every note lands on the frame of its
@@ -77,6 +82,8 @@ private:
     SynthAudioSource testSound;
     juce::MixerAudioSource mixer;
     juce::Component::SafePointer<juce::DialogWindow> deviceSelector;
+    JackDeviceRejoin jackRejoin { deviceManager };
+    std::unique_ptr<PeriodicCall> serverWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioOut)
 };

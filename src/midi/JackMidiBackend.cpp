@@ -147,7 +147,12 @@ JackMidiBackend::~JackMidiBackend() = default;
 bool JackMidiBackend::connectToServer()
 {
     if (session != nullptr && ! session->isAlive())
+    {
+        for (const auto& listing : listings)
+            for (const auto& device : listing.devices)
+                goneWithServer.addIfNotAlreadyThere (device.identifier);
         session.reset();
+    }
     if (session != nullptr)
         return true;
 
@@ -185,9 +190,17 @@ juce::Array<juce::MidiDeviceInfo> JackMidiBackend::getAvailableDevices (MidiDire
     const auto flags = direction == MidiDirection::input ? JackPortIsOutput : JackPortIsInput;
     juce::Array<juce::MidiDeviceInfo> devices;
     for (const auto& name : session->otherPorts (JACK_DEFAULT_MIDI_TYPE, flags))
+    {
         devices.add ({ name, name });
+        goneWithServer.removeString (name);
+    }
     listing = { true, version, devices };
     return devices;
+}
+
+bool JackMidiBackend::wentWithServer (const juce::MidiDeviceInfo& device)
+{
+    return goneWithServer.contains (device.identifier);
 }
 
 std::unique_ptr<MidiInputPort> JackMidiBackend::openInput (const juce::MidiDeviceInfo& device,

@@ -51,3 +51,10 @@ std::unique_ptr<MidiOutputPort> MergedMidiBackend::openOutput (const juce::MidiD
     auto* backend = untag (device, untagged);
     return backend != nullptr ? backend->openOutput (untagged, portLabel) : nullptr;
 }
+
+bool MergedMidiBackend::wentWithServer (const juce::MidiDeviceInfo& device)
+{
+    juce::MidiDeviceInfo untagged;
+    auto* backend = untag (device, untagged);
+    return backend != nullptr && backend->wentWithServer (untagged);
+}

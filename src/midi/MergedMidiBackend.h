@@ -16,6 +16,7 @@ public:
     std::unique_ptr<MidiInputPort> openInput (const juce::MidiDeviceInfo& device, const juce::String& portLabel,
                                               MidiInputSink& sink) override;
     std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device, const juce::String& portLabel) override;
+    bool wentWithServer (const juce::MidiDeviceInfo& device) override;
 
 private:
     // The backend that listed the device, and the device as that backend knows it.

@@ -65,6 +65,11 @@ public:
                                                       MidiInputSink& sink) = 0;
     virtual std::unique_ptr<MidiOutputPort> openOutput (const juce::MidiDeviceInfo& device,
                                                         const juce::String& portLabel) = 0;
+
+    // Whether a device that is no longer listed went away with its server
+    // (a JACK server that stopped or crashed), which may bring it back,
+    // rather than on its own.
+    virtual bool wentWithServer (const juce::MidiDeviceInfo&) { return false; }
 };
 
 // The backends of this platform, their device lists merged.

@@ -127,7 +127,10 @@ void MidiDev::pollDevices()
     rescanDevices (MidiDirection::input);
     rescanDevices (MidiDirection::output);
     for (int r = 0; r < numMidiPortRoles; ++r)
+    {
         reopenIfUnreached (static_cast<MidiPortRole> (r));
+        reopenAwaited (static_cast<MidiPortRole> (r));
+    }
     if (firstTick)
     {
         restoreSavedSelections();
@@ -197,6 +200,25 @@ void MidiDev::reopenIfUnreached (MidiPortRole role)
     sel.comboBox.setSelectedId (0, juce::sendNotificationAsync);
 }
 
+void MidiDev::reopenAwaited (MidiPortRole role)
+{
+    const juce::ScopedLock sl (selectorLock);
+    auto& sel = selector (role);
+    if (! sel.awaitingServer)
+        return;
+    const auto& saved = midiPortDeviceNames[static_cast<size_t> (role)];
+    const int index = positionOf (sel.itemNames, saved);
+    // Listed before it accepts a connection, or already gone again: the
+    // next poll tries again.
+    if (index < 0 || ! openPort (directionOf (role), index, role, OpenFailure::quiet))
+        return;
+    sel.awaitingServer = false;
+    sel.portName = saved;
+    sel.portIndex = index;
+    sel.comboBox.setSelectedId (index + 1, juce::dontSendNotification);
+    afterOpen (role);
+}
+
 void MidiDev::followDevice (MidiPortSelector& sel, const EntryList& list)
 {
     int found = -1;
@@ -217,8 +239,13 @@ void MidiDev::dropVanishedDevices (MidiDirection direction, const juce::Array<ju
         const auto& info = list.getUnchecked (i)->info;
         const bool present = std::any_of (devices.begin(), devices.end(),
                                           [&] (const juce::MidiDeviceInfo& d) { return sameDevice (d, info); });
-        if (! present)
-            closePort (direction, i);
+        if (present)
+            continue;
+        if (backend->wentWithServer (info))
+            for (auto role : rolesOf (direction))
+                if (selector (role).portIndex.load() == i)
+                    selector (role).awaitingServer = true;
+        closePort (direction, i);
     }
 }
 
@@ -262,6 +289,7 @@ void MidiDev::onSelectorChange (MidiPortRole role, MidiDirection direction)
         rememberSelection (role);
         return;
     }
+    sel.awaitingServer = false;
 
     if (current >= 0)
     {

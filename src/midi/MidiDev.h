@@ -30,6 +30,9 @@ struct MidiDeviceListEntry final : public juce::ReferenceCountedObject
 struct MidiPortSelector
 {
     juce::String portName;              // empty when the role has no device
+    // Its device went away with its server: the saved name is opened again
+    // once a device of that name is listed, until the user chooses anew.
+    bool awaitingServer = false;
     std::atomic<int> portIndex { -1 };  // position in the direction's entry list, -1 for none
     juce::ComboBox comboBox;
     std::vector<juce::String> itemNames;
@@ -38,7 +41,9 @@ struct MidiPortSelector
 // Owns every MIDI port: lists the devices of the backend every 500 ms, opens
 // the device chosen for each of the five roles, restores the choices of the
 // last run on the first poll, sends to the outputs and queues what the inputs
-// receive for the message thread.
+// receive for the message thread. A device that goes on its own stays
+// closed; one that goes with its server (JACK) is opened again when its
+// server brings it back.
 class MidiDev final : public juce::Component,
                       public MidiInputSink,
                       private juce::AsyncUpdater
@@ -110,6 +115,7 @@ private:
     void dropVanishedDevices (MidiDirection direction, const juce::Array<juce::MidiDeviceInfo>& devices);
     void followDevice (MidiPortSelector& sel, const EntryList& list);
     void reopenIfUnreached (MidiPortRole role);
+    void reopenAwaited (MidiPortRole role);
     void rebuildSelector (MidiPortSelector& sel, const EntryList& list);
     void onSelectorChange (MidiPortRole role, MidiDirection direction);
     void afterOpen (MidiPortRole role);

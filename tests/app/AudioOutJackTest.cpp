@@ -294,6 +294,45 @@ TEST_F (AudioOutJackTest, AServerThatGoesAwayLeavesAClosedDevice)
     out.reset();
 }
 
+// A server that goes and comes back under the same name gets the device
+// back on the message thread's own calls: its ports registered anew,
+// connected to the sound card, and the test sound playing through them.
+// Meanwhile the closed device is left alone.
+TEST_F (AudioOutJackTest, AServerThatComesBackGetsTheSameDeviceAgain)
+{
+    AudioOut out (nullptr);
+    ASSERT_NE (out.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    server.stop();
+    EXPECT_TRUE (pumpUntil ([&] { return out.deviceManager.getCurrentAudioDevice() == nullptr; }, 5s));
+    ASSERT_TRUE (server.start());
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        auto* device = out.deviceManager.getCurrentAudioDevice();
+        return device != nullptr && device->isOpen();
+    }, 5s));
+    auto* device = out.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (device->getName(), "system");
+
+    constexpr double rate = PrivateJackServer::sampleRate;
+    JackRecorder recorder (static_cast<std::size_t> (rate));
+    ASSERT_TRUE (recorder.isOpen());
+    EXPECT_TRUE (isConnected (recorder.getClient(), velkaPorts[0], "system:playback_1"));
+    EXPECT_TRUE (isConnected (recorder.getClient(), velkaPorts[1], "system:playback_2"));
+    ASSERT_TRUE (recorder.connectFrom (velkaPorts));
+    testSoundVolume = 100;
+    recorder.start();
+    out.sendToTestSound (shortMessage (0x90, 69, 127));
+    pumpUntil ([&] { return recorder.framesRecorded() >= static_cast<std::size_t> (rate * 0.5); }, 20s);
+    recorder.stop();
+    const auto samples = recorder.channel (0);
+    const long start = audiomeasure::firstAbove (samples);
+    ASSERT_GE (start, 0);
+    EXPECT_NEAR (audiomeasure::pitch (samples, rate, static_cast<std::size_t> (start)), 440.0, 1.0);
+}
+
 // The device list offers the clients that take audio, the sound card first
 // among them; a client with MIDI ports only is no audio device.
 TEST_F (AudioOutJackTest, TheDeviceListOffersOnlyClientsWithAudioInputs)

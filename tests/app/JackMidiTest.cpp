@@ -366,16 +366,27 @@ TEST_F (JackMidiTest, ListingsFollowPortsThatComeAreRenamedAndGo)
     unsetenv ("JACK_DEFAULT_SERVER");
 }
 
-// A peer that goes and comes back under the same name between two polls
-// (the peer itself, or the whole server) leaves our port without its
+// A peer that goes and comes back under the same name. Between two polls
+// (the peer itself, or the whole server) it leaves our port without its
 // connection: sends must say so, and the next poll connects a new port.
-class JackPeerComesBackTest : public JackMidiTest, public ::testing::WithParamInterface<bool>
+// Across polls, a peer that went on its own is no longer chosen when it
+// comes back, while one that went with its server is opened again by name
+// once the server and the peer are back.
+struct Return
+{
+    const char* name;
+    bool serverRestarts;
+    bool pollsWhileAway;
+    bool reopened;
+};
+
+class JackPeerComesBackTest : public JackMidiTest, public ::testing::WithParamInterface<Return>
 {
 };
 
-TEST_P (JackPeerComesBackTest, TheInstrumentOutputReachesTheNewPeerAfterThePoll)
+TEST_P (JackPeerComesBackTest, TheInstrumentOutputReachesTheNewPeerOnlyWhenItShould)
 {
-    const bool serverRestarts = GetParam();
+    const auto& param = GetParam();
     ASSERT_TRUE (server.start());
     auto dump = std::make_unique<MidiDumpPeer> ("/tmp/velka-midi-dump-" + server.name() + "-a.txt");
     ASSERT_TRUE (dump->waitUntilConnectable());
@@ -384,17 +395,26 @@ TEST_P (JackPeerComesBackTest, TheInstrumentOutputReachesTheNewPeerAfterThePoll)
     EXPECT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (1))));
     EXPECT_TRUE (pumpUntil ([&] { return dump->received() == std::vector<Bytes> { { 0x90, 60, 1 } }; }, 5s));
 
-    dump.reset();
-    if (serverRestarts)
+    auto& box = dev->getComboBox (MidiPortRole::InstrumentOut);
+    auto listsPeer = [&]
     {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == "midi-monitor:input")
+                return true;
+        return false;
+    };
+    dump.reset();
+    if (param.serverRestarts)
         server.stop();
+    if (param.pollsWhileAway)
+        EXPECT_TRUE (pumpUntil ([&] { dev->pollDevices(); return ! listsPeer(); }, 5s));
+    if (param.serverRestarts)
         ASSERT_TRUE (server.start());
-    }
     dump = std::make_unique<MidiDumpPeer> ("/tmp/velka-midi-dump-" + server.name() + "-b.txt");
     ASSERT_TRUE (dump->waitUntilConnectable());
 
-    // No poll yet (no message is dispatched): the device list still looks
-    // the same, but a send reaches no one and says so.
+    // No poll since: the device list may still look the same, but a send
+    // reaches no one and says so.
     const auto probe = juce::MidiMessage::noteOn (1, 61, static_cast<juce::uint8> (1));
     bool refused = false;
     for (int attempt = 0; attempt < 200 && ! refused; ++attempt)
@@ -405,19 +425,38 @@ TEST_P (JackPeerComesBackTest, TheInstrumentOutputReachesTheNewPeerAfterThePoll)
     EXPECT_TRUE (refused);
 
     const Bytes note { 0x90, 62, 1 };
-    EXPECT_TRUE (pumpUntil ([&]
+    auto noteArrived = [&]
+    {
+        const auto received = dump->received();
+        return std::find (received.begin(), received.end(), note) != received.end();
+    };
+    auto pollAndSend = [&]
     {
         dev->pollDevices();
         dev->sendToInstrument (juce::MidiMessage (note.data(), static_cast<int> (note.size())));
-        const auto received = dump->received();
-        return std::find (received.begin(), received.end(), note) != received.end();
-    }, 5s));
-    EXPECT_EQ (dev->getPortName (MidiPortRole::InstrumentOut), "midi-monitor:input");
+    };
+    if (param.reopened)
+    {
+        EXPECT_TRUE (pumpUntil ([&] { pollAndSend(); return noteArrived(); }, 5s));
+        EXPECT_EQ (dev->getPortName (MidiPortRole::InstrumentOut), "midi-monitor:input");
+        EXPECT_EQ (box.getText(), "midi-monitor:input");
+    }
+    else
+    {
+        EXPECT_TRUE (pumpUntil ([&] { pollAndSend(); return listsPeer(); }, 5s));
+        pollAndSend();
+        EXPECT_EQ (dev->getPortName (MidiPortRole::InstrumentOut), "");
+        EXPECT_EQ (box.getText(), "");
+    }
     dev.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P (PeerOrServer, JackPeerComesBackTest, ::testing::Values (false, true),
-                          [] (const auto& info) { return info.param ? "ServerRestarts" : "PeerRestarts"; });
+INSTANTIATE_TEST_SUITE_P (PeerOrServer, JackPeerComesBackTest,
+                          ::testing::Values (Return { "PeerBetweenPolls", false, false, true },
+                                             Return { "ServerBetweenPolls", true, false, true },
+                                             Return { "PeerAcrossPolls", false, true, false },
+                                             Return { "ServerAcrossPolls", true, true, true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
 #endif

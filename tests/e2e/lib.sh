@@ -265,11 +265,12 @@ e2e_wait_exit() {
   return 1
 }
 
-# Starts a private dummy JACK server (48000 Hz, 256-frame periods) for this
-# test and exports JACK_DEFAULT_SERVER naming it; e2e_cleanup stops it. It
-# runs in synchronous mode: each cycle waits for every client, so a monitor
-# that the machine's load delays still reads every cycle (in asynchronous
-# mode it now and then misses one, and what was sent in it). With
+# Starts a private dummy JACK server (48000 Hz, periods of $E2E_JACK_PERIOD
+# frames, 256 by default) for this test and exports JACK_DEFAULT_SERVER
+# naming it; e2e_cleanup stops it. It runs in synchronous mode: each cycle
+# waits for every client, so a monitor that the machine's load delays still
+# reads every cycle (in asynchronous mode it now and then misses one, and
+# what was sent in it). With
 # E2E_JACK_ASYNC=1 it runs in JACK's usual asynchronous mode. The
 # server inherits no open file of the test but its standard ones (a build
 # lock held by the caller stays with the caller). A registry that only
@@ -298,7 +299,7 @@ e2e_launch_jack() {
     done
     mode=-S
     [ "${E2E_JACK_ASYNC:-}" = 1 ] && mode=
-    exec jackd $mode -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$E2E_TMP/jackd.log" 2>&1
+    exec jackd $mode -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "${E2E_JACK_PERIOD:-256}" >"$E2E_TMP/jackd.log" 2>&1
   ) &
   E2E_JACK_PID=$!
   local i

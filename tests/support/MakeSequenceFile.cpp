@@ -1,5 +1,6 @@
 // Writes a Velka.dat for the end-to-end tests into the folder given: the
-// cleared sequence with middle C on every fourth step of track 1.
+// cleared sequence with middle C on every fourth step of track 1, or of the
+// first TRACKS tracks.
 
 #include "RecordingHost.h"
 
@@ -7,18 +8,21 @@
 #include "files/SequenceFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    const int tracks = argc == 3 ? std::atoi (argv[2]) : 1;
+    if (argc < 2 || argc > 3 || tracks < 1 || tracks > numTracks)
     {
-        std::fprintf (stderr, "usage: make_sequence_file FOLDER\n");
+        std::fprintf (stderr, "usage: make_sequence_file FOLDER [TRACKS]\n");
         return 2;
     }
     RecordingHost recorder;
     recorder.folder = argv[1];
     clearSequenceData();
-    for (std::uint8_t s = 0; s < stepsPerBlock; s += 4)
-        steps[0][s].Note[0] = 60;
+    for (int t = 0; t < tracks; ++t)
+        for (std::uint8_t s = 0; s < stepsPerBlock; s += 4)
+            steps[t][s].Note[0] = 60;
     return saveSequenceData() ? 0 : 1;
 }
