@@ -3,6 +3,9 @@
 #include "audio/Lv2Bundle.h"
 #include "audio/PluginFormatSetting.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 const juce::String alertTitle { "Plug-in Loading..." };
@@ -253,9 +256,15 @@ void PluginHost::prepareScratch (int blockSize)
 
 void PluginHost::loadPlugin (const juce::PluginDescription& description)
 {
+    juce::String error;
+    if (! createInstance (description, error))
+        warn (cannotLoadMessage + error);
+}
+
+bool PluginHost::createInstance (const juce::PluginDescription& description, juce::String& error)
+{
     unloadPlugin (true);
 
-    juce::String error;
     {
         const std::lock_guard<std::mutex> lock (instanceLock);
         const auto setup = currentSetup();
@@ -269,12 +278,11 @@ void PluginHost::loadPlugin (const juce::PluginDescription& description)
     }
 
     if (instance == nullptr)
-    {
-        warn (cannotLoadMessage + error);
-        return;
-    }
+        return false;
+    unrestored.reset();
     if (instance->hasEditor())
         editor.reset (instance->createEditorIfNeeded());
+    return true;
 }
 
 void PluginHost::unloadPlugin (bool clearName)
@@ -307,6 +315,12 @@ void PluginHost::unloadPlugin (bool clearName)
     }
 }
 
+void PluginHost::emptySlot()
+{
+    unrestored.reset();
+    unloadPlugin (true);
+}
+
 void PluginHost::openEditorWindow()
 {
     if (editor == nullptr)
@@ -328,24 +342,40 @@ void PluginHost::openEditorWindow()
 void PluginHost::restoreSlot (const juce::String& file, const juce::String& format,
                               const juce::String& index, const juce::String& state)
 {
-    if (file.isEmpty() || format.isEmpty() || index.isEmpty())
+    const bool namesAPlugin = file.isNotEmpty() && index.isNotEmpty() && index.containsOnly ("0123456789")
+                           && std::any_of (std::begin (formatNames), std::end (formatNames),
+                                           [&format] (const FormatName& names) { return format == names.ours; });
+    if (! namesAPlugin)
         return;
+
+    const auto failure = restoreSaved (file, format, index, state);
+    if (failure.isEmpty())
+        return;
+
+    // The drive may be back, or the plug-in mended, by the next start.
+    unrestored = SavedTexts { file, format, index, state };
+    juce::Logger::writeToLog ("Plug-in " + juce::String (slotIndex + 1) + ": " + file + " " + failure
+                              + "; the slot keeps it for the next start");
+    nameChanged();
+}
+
+juce::String PluginHost::restoreSaved (const juce::String& file, const juce::String& format,
+                                       const juce::String& index, const juce::String& state)
+{
+    const int position = index.getIntValue();
     auto* pluginFormatToUse = findFormat (format);
     if (pluginFormatToUse == nullptr)
-        return;
+        return "is a " + format + " plug-in, which this build does not host";
 
     juce::OwnedArray<juce::PluginDescription> types;
     listTypes (*pluginFormatToUse, file, types);
-
-    if (! index.containsOnly ("0123456789"))
-        return;
-    const int position = index.getIntValue();
     if (position < 0 || position >= types.size())
-        return;
+        return juce::File::createFileWithoutCheckingPath (file).exists() ? "holds no " + format + " plug-in " + index
+                                                                          : "is missing";
 
-    loadPlugin (*types[position]);
-    if (instance == nullptr)
-        return;
+    juce::String error;
+    if (! createInstance (*types[position], error))
+        return "cannot be opened (" + error + ")";
 
     juce::MemoryBlock stateData;
     if (state.isNotEmpty() && stateData.fromBase64Encoding (state) && stateData.getSize() > 0)
@@ -357,10 +387,24 @@ void PluginHost::restoreSlot (const juce::String& file, const juce::String& form
     pluginName = types[position]->name;
     lastDirectory = juce::File (file).getParentDirectory().getFullPathName();
     nameChanged();
+    return {};
 }
 
 juce::String PluginHost::getSlotInfo (int kind) const
 {
+    if (unrestored.has_value())
+    {
+        switch (kind)
+        {
+            case fileInfo: return unrestored->file;
+            case formatInfo: return unrestored->format;
+            case indexInfo: return unrestored->index;
+            case stateInfo: return unrestored->state;
+            case nameInfo: return juce::File::createFileWithoutCheckingPath (unrestored->file).getFileNameWithoutExtension() + " (missing)";
+            default: return {};
+        }
+    }
+
     switch (kind)
     {
         case fileInfo: return pluginFile;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PluginHost;
 
@@ -55,9 +56,18 @@ public:
     void scanChosenFile (const juce::String& path);
     void selectType (int index);
     void loadPlugin (const juce::PluginDescription& description);
+    // Unloads the plug-in; the texts of a plug-in that could not be restored stay.
     void unloadPlugin (bool clearName);
+    // "X": unloads the plug-in and forgets one that could not be restored.
+    void emptySlot();
     // "Window": shows the editor, if the plug-in has one.
     void openEditorWindow();
+    // Start-up: loads the saved plug-in and gives it its state. One that is
+    // missing or cannot be opened leaves the slot without an instance but
+    // keeps its texts as they were (getSlotInfo gives them back, and the name
+    // says "(missing)") until a plug-in is loaded or the slot is emptied, so
+    // that the next start tries again; it writes one line to the log and
+    // shows no alert. Texts that name no plug-in leave the slot empty.
     void restoreSlot (const juce::String& file, const juce::String& format,
                       const juce::String& index, const juce::String& state);
     juce::String getSlotInfo (int kind) const;
@@ -109,10 +119,22 @@ private:
         int blockSize;
     };
 
+    // The saved texts of a slot whose plug-in could not be restored.
+    struct SavedTexts
+    {
+        juce::String file, format, index, state;
+    };
+
     // The device's rate and block size, else those last prepared; under instanceLock.
     Setup currentSetup() const;
     juce::AudioPluginFormat* findFormat (const juce::String& ourName) const;
     bool scanWith (const juce::String& ourName, const juce::String& path);
+    // Unloads, then creates and prepares the instance and its editor; the
+    // framework's error text when that failed.
+    bool createInstance (const juce::PluginDescription& description, juce::String& error);
+    // Why the saved plug-in could not be restored; empty when it was.
+    juce::String restoreSaved (const juce::String& file, const juce::String& format,
+                               const juce::String& index, const juce::String& state);
     // The plug-ins of a file (of an LV2 bundle: its instruments, by URI).
     static void listTypes (juce::AudioPluginFormat& format, const juce::String& file,
                            juce::OwnedArray<juce::PluginDescription>& types);
@@ -145,6 +167,7 @@ private:
     juce::String pluginIndex;
     juce::String pluginName;
     juce::String chosenFormat;
+    std::optional<SavedTexts> unrestored;
 
     // Audio thread: the block's MIDI and a buffer as wide as the plug-in.
     juce::MidiBuffer midiBlock;

@@ -34,6 +34,6 @@ AudioOutActions applicationAudioOutActions()
         },
         .chooseFile = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.chooseFile(); }); },
         .openEditorWindow = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.openEditorWindow(); }); },
-        .unloadPlugin = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.unloadPlugin (true); }); },
+        .unloadPlugin = [] (int slot) { withSlot (slot, [] (PluginHost& host) { host.emptySlot(); }); },
     };
 }

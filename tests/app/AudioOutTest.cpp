@@ -113,4 +113,25 @@ TEST (AudioOutTest, TheSlotTextsAreTheSlotsOwn)
     EXPECT_EQ (restored.getSlotInfo (3, PluginHost::nameInfo), "VelkaTestSine");
     EXPECT_EQ (restored.getSlotTexts(), texts);
 }
+
+// What the settings said of a slot whose plug-in is not there at start-up
+// goes back to them unchanged at exit; the slot plays nothing meanwhile.
+TEST (AudioOutTest, ASlotThatCouldNotBeRestoredGivesBackItsSavedTexts)
+{
+    NoJackServer noServer;
+    AudioOut::SlotTexts texts;
+    texts[0] = { "/media/absent/Strings.vst3", "VST3", "0", "VkMyIXN0YXRlIG9mIHRoZSBzb3VuZA==" };
+    texts[3] = { fixtureBundle, "VST3", "0", "" };
+
+    AudioOut restored (nullptr, &OfflineRender::clock);
+    restored.shutdownAudio();
+    restored.restorePlugins (texts);
+    EXPECT_FALSE (restored.isPluginLoaded (0));
+    EXPECT_TRUE (restored.isPluginLoaded (3));
+    EXPECT_EQ (restored.getSlotInfo (0, PluginHost::nameInfo), "Strings (missing)");
+
+    auto expected = texts;
+    expected[3][3] = restored.getSlotInfo (3, PluginHost::stateInfo);
+    EXPECT_EQ (restored.getSlotTexts(), expected);
+}
 } // namespace

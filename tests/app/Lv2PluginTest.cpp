@@ -227,25 +227,44 @@ TEST_F (Lv2PluginTest, AnInstrumentWhoseBinaryIsMissingShowsTheCreationAlertAndE
     EXPECT_EQ (slot->getSlotInfo (PluginHost::fileInfo), "");
 }
 
-TEST_F (Lv2PluginTest, ASavedLv2SlotWhoseBundleIsGoneOrChangedStaysEmptyWithoutAMessage)
+// Debian 12's so-synth bundles are found but fail to open in every host: at
+// start-up that is no reason for an alert, nor for losing the slot.
+TEST_F (Lv2PluginTest, ASavedInstrumentThatCannotBeOpenedKeepsItsTextsAndWritesOneLogLine)
+{
+    TempFolder folder;
+    const auto bundle = juce::File (juce::String (folder.text())).getChildFile ("Missing.lv2");
+    ASSERT_TRUE (bundle.createDirectory());
+    bundle.getChildFile ("manifest.ttl").replaceWithText (
+        manifestOf ({ { "http://example.org/velka/Missing", ", lv2:InstrumentPlugin", "/nonexistent" } }));
+    const juce::StringArray saved { bundle.getFullPathName(), "LV2", "0", "c3RhdGU=" };
+
+    CapturedLog stderrLines;
+    auto slot = makeSlot();
+    slot->restoreSlot (saved[0], saved[1], saved[2], saved[3]);
+    EXPECT_TRUE (log.warnings.isEmpty()) << log.warnings.joinIntoString ("\n");
+    expectKept (*slot, saved, "Missing");
+    ASSERT_EQ (stderrLines.lines.size(), 1);
+    EXPECT_TRUE (stderrLines.lines[0].contains ("cannot be opened")) << stderrLines.lines[0];
+}
+
+TEST_F (Lv2PluginTest, ASavedLv2SlotWhoseBundleIsGoneOrChangedKeepsItsTextsWithoutAMessage)
 {
     struct Case
     {
         const char* what;
-        juce::String file, index;
+        juce::String file, index, name;
     };
     const Case cases[] {
-        { "missing bundle", "/nonexistent/Gone.lv2", "0" },
-        { "index past the instruments", karsBundle, "1" },
-        { "an effect's bundle", effectBundle, "0" },
+        { "missing bundle", "/nonexistent/Gone.lv2", "0", "Gone" },
+        { "index past the instruments", karsBundle, "1", "Kars" },
+        { "an effect's bundle", effectBundle, "0", "MVerb" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         auto slot = makeSlot();
         slot->restoreSlot (c.file, "LV2", c.index, {});
-        EXPECT_FALSE (slot->isLoaded());
-        EXPECT_EQ (slot->getSlotInfo (PluginHost::fileInfo), "");
+        expectKept (*slot, { c.file, "LV2", c.index, "" }, c.name);
     }
     EXPECT_TRUE (log.warnings.isEmpty());
 }

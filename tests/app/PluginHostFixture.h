@@ -18,6 +18,17 @@ constexpr int block = 512;
 constexpr std::uint8_t noteOn = 0x90;
 
 const juce::String noPluginAlert { "Plug-in Loading...|No plug-ins are found in this file.\n\n(A plug-in must be 64-bit.)" };
+
+// The lines written to the application's log (standard error in the
+// program) while it exists.
+struct CapturedLog final : juce::Logger
+{
+    CapturedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    juce::StringArray lines;
+};
 } // namespace pluginfixture
 
 // A plug-in slot test: fresh slots prepared for offline rendering, with
@@ -56,6 +67,17 @@ protected:
         EXPECT_EQ (slot.getSlotInfo (PluginHost::indexInfo), index);
         EXPECT_EQ (slot.getSlotInfo (PluginHost::nameInfo), name);
         EXPECT_EQ (slot.getSlotInfo (PluginHost::loadedInfo), "loaded");
+    }
+
+    // A slot restored from texts whose plug-in is not there: no instance, the
+    // texts as saved, the name marked missing.
+    static void expectKept (const PluginHost& slot, const juce::StringArray& saved, const juce::String& name)
+    {
+        EXPECT_FALSE (slot.isLoaded());
+        for (int kind = PluginHost::fileInfo; kind <= PluginHost::stateInfo; ++kind)
+            EXPECT_EQ (slot.getSlotInfo (kind), saved[kind]) << kind;
+        EXPECT_EQ (slot.getSlotInfo (PluginHost::nameInfo), name + " (missing)");
+        EXPECT_EQ (slot.getSlotInfo (PluginHost::loadedInfo), "");
     }
 
     bool savedVst2 = false;

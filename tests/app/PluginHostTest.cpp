@@ -185,7 +185,7 @@ TEST_F (PluginHostTest, ACancelledFileChooserChangesNothing)
     EXPECT_TRUE (log.warnings.isEmpty());
 }
 
-TEST_F (PluginHostTest, BrokenSavedTextsLeaveTheSlotEmptyWithoutAMessage)
+TEST_F (PluginHostTest, SavedTextsThatNameNoPluginLeaveTheSlotEmptyWithoutAMessage)
 {
     struct Case
     {
@@ -193,25 +193,88 @@ TEST_F (PluginHostTest, BrokenSavedTextsLeaveTheSlotEmptyWithoutAMessage)
         juce::String file, format, index;
     };
     const Case cases[] {
-        { "missing file", "/nonexistent/Gone.vst3", "VST3", "0" },
         { "unknown format", fixtureBundle, "AU", "0" },
         { "empty format", fixtureBundle, "", "0" },
+        { "empty file", "", "VST3", "0" },
         { "empty index", fixtureBundle, "VST3", "" },
-        { "index past the types", fixtureBundle, "VST3", "1" },
         { "negative index", fixtureBundle, "VST3", "-1" },
         { "index not a number", fixtureBundle, "VST3", "x" },
-        { "wrong format for the file", fixtureBundle, "VST2", "0" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        CapturedLog stderrLines;
         auto slot = makeSlot();
-        slot->restoreSlot (c.file, c.format, c.index, {});
+        slot->restoreSlot (c.file, c.format, c.index, "AAAA");
         EXPECT_FALSE (slot->isLoaded());
-        EXPECT_EQ (slot->getSlotInfo (PluginHost::fileInfo), "");
-        EXPECT_EQ (slot->getSlotInfo (PluginHost::loadedInfo), "");
+        for (int kind = PluginHost::fileInfo; kind <= PluginHost::loadedInfo; ++kind)
+            EXPECT_EQ (slot->getSlotInfo (kind), "") << kind;
         EXPECT_TRUE (log.warnings.isEmpty());
+        EXPECT_TRUE (stderrLines.lines.isEmpty());
     }
+}
+
+// A drive not mounted yet, a bundle moved away for one start: the slot keeps
+// what the settings said, so that they are written back unchanged, and the
+// next start finds the plug-in again.
+TEST_F (PluginHostTest, ASavedPluginThatIsNotThereKeepsItsTextsWithoutAnAlert)
+{
+    const auto fixtureName = juce::File (fixtureBundle).getFileNameWithoutExtension();
+    struct Case
+    {
+        const char* what;
+        juce::StringArray saved;
+        juce::String name;
+    };
+    const Case cases[] {
+        { "missing file", { "/nonexistent/Gone.vst3", "VST3", "0", "c3RhdGUgb2YgR29uZQ==" }, "Gone" },
+        { "index past the types", { fixtureBundle, "VST3", "1", "" }, fixtureName },
+        { "wrong format for the file", { fixtureBundle, "VST2", "0", "not even base 64" }, fixtureName },
+        { "index with leading zeros", { "/nonexistent/Gone.vst3", "VST3", "007", "AAAA" }, "Gone" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CapturedLog stderrLines;
+        auto slot = makeSlot();
+        int nameChanges = 0;
+        slot->onNameChanged = [&nameChanges] { ++nameChanges; };
+        slot->setSlotIndex (2);
+        slot->restoreSlot (c.saved[0], c.saved[1], c.saved[2], c.saved[3]);
+        expectKept (*slot, c.saved, c.name);
+        EXPECT_GE (nameChanges, 1);
+        EXPECT_TRUE (log.warnings.isEmpty());
+        ASSERT_EQ (stderrLines.lines.size(), 1);
+        EXPECT_TRUE (stderrLines.lines[0].startsWith ("Plug-in 3: " + c.saved[0] + " ")) << stderrLines.lines[0];
+    }
+}
+
+TEST_F (PluginHostTest, AMissingSlotIsReplacedByALoadedPluginOrEmptiedButNotByAFailedLoad)
+{
+    const juce::StringArray saved { "/nonexistent/Gone.vst3", "VST3", "0", "AAAA" };
+    auto slot = makeSlot();
+    slot->restoreSlot (saved[0], saved[1], saved[2], saved[3]);
+
+    slot->scanChosenFile ("/nonexistent/Other.vst3");
+    EXPECT_EQ (log.warnings, juce::StringArray (noPluginAlert));
+    expectKept (*slot, saved, "Gone");
+
+    slot->setDialogs (std::make_unique<ScriptedPluginDialogs> (log, fixtureBundle));
+    slot->chooseFile();
+    ASSERT_TRUE (slot->isLoaded());
+    expectTexts (*slot, fixtureBundle, "VST3", "0", "VelkaTestSine");
+    slot->unloadPlugin (true);
+    for (int kind = PluginHost::fileInfo; kind <= PluginHost::loadedInfo; ++kind)
+        EXPECT_EQ (slot->getSlotInfo (kind), "") << kind;
+
+    auto emptied = makeSlot();
+    emptied->restoreSlot (saved[0], saved[1], saved[2], saved[3]);
+    int nameChanges = 0;
+    emptied->onNameChanged = [&nameChanges] { ++nameChanges; };
+    emptied->emptySlot();
+    for (int kind = PluginHost::fileInfo; kind <= PluginHost::loadedInfo; ++kind)
+        EXPECT_EQ (emptied->getSlotInfo (kind), "") << kind;
+    EXPECT_EQ (nameChanges, 1);
 }
 
 TEST_F (PluginHostTest, UnloadEmptiesTheSlotAndItsTexts)
