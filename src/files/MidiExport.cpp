@@ -61,7 +61,7 @@ public:
         return true;
     }
 
-    bool withinLimit() const { return ! overflow && image.size <= maxMidiFileSize; }
+    bool overflowed() const { return overflow; }
 
     void patchTrackLength()
     {
@@ -121,7 +121,7 @@ public:
                 }
                 break;
         }
-        return out.withinLimit();
+        return true;
     }
 
     bool finish() { return out.putDelta (delta); }
@@ -232,7 +232,7 @@ bool buildMidiFile (std::uint8_t track, MidiFileImage& image)
         return false;
 
     out.put ({ 0xFF, 0x2F, 0x00 });
-    if (! out.withinLimit())
+    if (out.overflowed())
         return false;
 
     out.patchTrackLength();

@@ -45,12 +45,12 @@ protected:
         loopLast[track] = range.last;
     }
 
-    static void setOn (std::uint8_t step, std::initializer_list<std::uint8_t> notes, std::uint8_t gate)
+    static void setOn (std::uint8_t step, std::initializer_list<std::uint8_t> notes, std::uint8_t gate, std::uint8_t track = 0)
     {
         int slot = 0;
         for (auto n : notes)
-            steps[0][step].Note[slot++] = n;
-        steps[0][step].GateTime = gate;
+            steps[track][step].Note[slot++] = n;
+        steps[track][step].GateTime = gate;
     }
 
     // The midicsv tool is a Linux program: the Windows build of these tests,
@@ -239,47 +239,167 @@ TEST_F (MidiExportTest, ExistingFileOfTheSameNameIsReplaced)
 // Failures leave nothing behind: no empty file, no temporary file.
 TEST_F (MidiExportTest, FailuresWriteNoFile)
 {
-    struct Case { const char* name; std::function<void()> edit; };
+    struct Case { const char* name; std::function<void()> edit; std::vector<std::string> left; };
     const std::vector<Case> cases {
-        { "too many notes",
-          []
+        { "folder missing", [this] { midiFilePath = (folder.path / "absent").string(); }, {} },
+        { "folder is a file", [this] { folder.write ("plain", { 1 }); midiFilePath = (folder.path / "plain").string(); }, { "plain" } },
+        { "the file's name is taken by a folder",
+          [this]
           {
-              setBlocks (0, 2);
-              for (std::uint8_t s = 0; s < 64; ++s)
-                  setOn (s, { 60, 61, 62, 63, 64, 65 }, 1);
-              useLoopOf (0);
-          } },
-        { "folder missing", [this] { midiFilePath = (folder.path / "absent").string(); } },
-        { "folder is a file", [this] { folder.write ("plain", { 1 }); midiFilePath = (folder.path / "plain").string(); } },
+              setOn (0, { 60 }, 1);
+              std::filesystem::create_directory (folder.path / exportName);
+          },
+          { exportName } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        std::filesystem::remove_all (folder.path);
+        std::filesystem::create_directory (folder.path);
         SetUp();
-        std::filesystem::remove (folder.path / "plain");
         c.edit();
 
         EXPECT_FALSE (exportMidiFile());
-        for (const auto& name : folder.names())
-            EXPECT_EQ (name, "plain");
+        EXPECT_EQ (folder.names(), c.left);
     }
 }
 
-TEST_F (MidiExportTest, SizeLimitAdmitsThirtyFiveFullChordStepsButNotThirtySix)
+// Every step of four blocks holding a six-note chord; the notes climb from
+// step to step so that each one shows where it came from.
+void fillWithChords (std::uint8_t track)
 {
-    // One step of six notes with their note-offs takes 50 bytes here.
-    setBlocks (0, 2);
-    useLoopOf (0);
-    MidiFileImage image;
-    for (std::uint8_t s = 0; s < 36; ++s)
-        setOn (s, { 60, 61, 62, 63, 64, 65 }, 1);
+    setBlocks (track, maxBlocks);
+    for (int s = 0; s < numSteps; ++s)
+    {
+        const auto root = static_cast<std::uint8_t> (24 + (s * 7) % 96);
+        for (std::uint8_t slot = 0; slot < notesPerStep; ++slot)
+            steps[track][s].Note[slot] = static_cast<std::uint8_t> (root + slot);
+        steps[track][s].GateTime = 1;
+    }
+}
 
-    loopLast[0] = 34;
-    EXPECT_TRUE (buildMidiFile (0, image));
+// The note events a reader sees for the steps given, in order, each step
+// `length` ticks long and sounding for half of it.
+Lines chordEvents (const std::vector<int>& walk, int channel, int length)
+{
+    Lines lines;
+    int time = 0;
+    for (int s : walk)
+    {
+        const int root = 24 + (s * 7) % 96;
+        for (int velocity : { 95, 0 })
+            for (int slot = 0; slot < notesPerStep; ++slot)
+                lines.push_back ("1, " + std::to_string (velocity == 0 ? time + length / 2 : time) + ", Note_on_c, "
+                                 + std::to_string (channel) + ", " + std::to_string (root + slot) + ", " + std::to_string (velocity));
+        time += length;
+    }
+    return lines;
+}
+
+Lines noteEvents (const Lines& csvLines)
+{
+    Lines notes;
+    for (const auto& line : csvLines)
+        if (line.find ("Note_on_c") != std::string::npos)
+            notes.push_back (line);
+    return notes;
+}
+
+TEST_F (MidiExportTest, FourTracksOfFullBlocksOfSixNoteChordsExportEveryNote)
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        fillWithChords (t);
+        setChannel (t, 2 + t);
+        useLoopOf (t);
+    }
+
+    std::vector<int> wholeTrack;
+    for (int s = 0; s < numSteps; ++s)
+        wholeTrack.push_back (s);
+
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        SCOPED_TRACE (static_cast<int> (t));
+        actvTrk = t;
+        ASSERT_TRUE (exportMidiFile());
+        if (readerAvailable)
+            EXPECT_EQ (noteEvents (readBack()), chordEvents (wholeTrack, 2 + t, 480));
+    }
+}
+
+// A one-step loop walks the whole track and that step once more: with the
+// slowest steps this is the largest file there is.
+TEST_F (MidiExportTest, TheLongestWalkOfSlowStepsFitsAndReadsBack)
+{
+    fillWithChords (0);
+    trackProps[0].StepTime = 0;
+    for (auto& step : steps[0])
+    {
+        step.StepTimeMagNum = 9;
+        step.StepTimeMagDen = 1;
+    }
+    trackProps[0].LoopStart = 5;
+    trackProps[0].LoopEnd = 5;
+    trackProps[0].LoopOn = 1;
+    useLoopOf (0);
+    const int length = static_cast<int> (getStepLength (0, 0, true));
+    ASSERT_GT (length, 16383); // deltas of three bytes
+
+    MidiFileImage image;
+    ASSERT_TRUE (buildMidiFile (0, image));
     EXPECT_LE (image.size, maxMidiFileSize);
 
-    loopLast[0] = 35;
-    EXPECT_FALSE (buildMidiFile (0, image));
+    ASSERT_TRUE (exportMidiFile());
+    if (! readerAvailable)
+        return;
+    std::vector<int> walk;
+    for (int s = 5; s < numSteps; ++s)
+        walk.push_back (s);
+    for (int s = 0; s <= 5; ++s)
+        walk.push_back (s);
+    EXPECT_EQ (noteEvents (readBack()), chordEvents (walk, 0, length));
+}
+
+// The largest export that fitted the old fixed buffer (35 steps of six notes
+// and their note-offs) keeps its bytes exactly.
+TEST_F (MidiExportTest, ThirtyFiveFullChordStepsKeepTheirExactBytes)
+{
+    setBlocks (0, 2);
+    useLoopOf (0);
+    loopLast[0] = 34;
+    const std::uint8_t chord[] { 60, 61, 62, 63, 64, 65 };
+    for (std::uint8_t s = 0; s < 35; ++s)
+        setOn (s, { 60, 61, 62, 63, 64, 65 }, 1);
+
+    Bytes events { 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20 };
+    events.insert (events.end(), channelSetUp.begin(), channelSetUp.end());
+    for (int s = 0; s < 35; ++s)
+    {
+        for (std::uint8_t n : chord)
+        {
+            if (n == chord[0] && s > 0)
+                events.insert (events.end(), { 0x81, 0x70 });
+            else
+                events.push_back (0x00);
+            events.insert (events.end(), { 0x90, n, 95 });
+        }
+        for (std::uint8_t n : chord)
+        {
+            if (n == chord[0])
+                events.insert (events.end(), { 0x81, 0x70 });
+            else
+                events.push_back (0x00);
+            events.insert (events.end(), { 0x90, n, 0 });
+        }
+    }
+    events.insert (events.end(), { 0x81, 0x70, 0xFF, 0x2F, 0x00 });
+    auto expected = header (static_cast<std::uint32_t> (events.size()));
+    expected.insert (expected.end(), events.begin(), events.end());
+    ASSERT_EQ (expected.size(), 1790u); // with a 36th step, 1840: past the old 1821 bytes
+
+    ASSERT_TRUE (exportMidiFile());
+    EXPECT_EQ (folder.read (exportName), expected);
 }
 } // namespace
