@@ -57,15 +57,28 @@ public:
 
     juce::String open (const juce::BigInteger&, const juce::BigInteger& outputChannels, double, int) override
     {
-        close();
         lastError.clear();
         if (! session->isAlive())
+        {
+            close();
             return lastError = "The JACK server has shut down";
+        }
 
         const auto targets = audioInputsOf (*session, getName());
+        juce::BigInteger wanted;
+        for (int channel = 0; channel < targets.size(); ++channel)
+            wanted.setBit (channel, outputChannels[channel]);
+
+        // The device manager opens a device again whenever its set-up changes,
+        // though the channels stay the same: the ports then stay as they are,
+        // so that clients connected to them keep their connections.
+        if (opened && wanted == activeChannels)
+            return {};
+
+        close();
         for (int channel = 0; channel < targets.size(); ++channel)
         {
-            if (! outputChannels[channel])
+            if (! wanted[channel])
                 continue;
             const auto name = "out_" + juce::String (channel + 1);
             auto* port = jack_port_register (session->client, name.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);

@@ -4,6 +4,7 @@
 #include "MessagePump.h"
 #include "OfflineRender.h"
 #include "OnsetRecorder.h"
+#include "PortRegistrations.h"
 #include "PrivateJackServer.h"
 
 #include "audio/AudioOut.h"
@@ -165,6 +166,23 @@ TEST_F (AudioOutJackTest, WithNoSavedDeviceARunningServerPlaysTheTestSoundOnItsP
         EXPECT_NEAR (audiomeasure::peak (samples), 1.0f, 1.0e-3f);
         EXPECT_NEAR (audiomeasure::pitch (samples, rate, static_cast<std::size_t> (start)), 440.0, 1.0);
     }
+}
+
+// A client that connects to our outputs as soon as they appear (a recorder,
+// a mixer that patches new ports) keeps its connection: each port is
+// registered once, never removed and registered again.
+TEST_F (AudioOutJackTest, WithNoSavedDeviceTheOutputsAreRegisteredOnceEach)
+{
+    PortRegistrations watch ("velka-port-watch");
+    ASSERT_TRUE (watch.isOpen());
+
+    AudioOut out (nullptr);
+    ASSERT_NE (out.deviceManager.getCurrentAudioDevice(), nullptr);
+    const std::vector<std::string> once { "registered Velka:out_1", "registered Velka:out_2" };
+    // The notifications come on the watcher's own thread; a second
+    // registration would follow the first within milliseconds.
+    pumpUntil ([&watch, &once] { return watch.lines().size() > once.size(); }, 500ms);
+    EXPECT_EQ (watch.lines(), once);
 }
 
 TEST_F (AudioOutJackTest, AChosenJackDeviceRoundTripsThroughItsSavedState)
