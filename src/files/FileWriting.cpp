@@ -1,20 +1,106 @@
 #include "files/FileWriting.h"
 
-#include <fstream>
 #include <system_error>
+
+#if defined(_WIN32)
+ #include <windows.h>
+#else
+ #include <cerrno>
+ #include <cstdio>
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
-bool writeWhole (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+#if defined(_WIN32)
+// Written, flushed to the disk and closed; false when any of it failed.
+bool writeDurably (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream out (path, std::ios::binary | std::ios::trunc);
-    if (! out)
+    // Readers that share writing (as the C library's do) may hold the file.
+    const auto file = CreateFileW (path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return false;
 
-    out.write (reinterpret_cast<const char*> (data), static_cast<std::streamsize> (size));
-    out.flush();
-    return static_cast<bool> (out);
+    bool written = true;
+    while (written && size > 0)
+    {
+        const auto chunk = static_cast<DWORD> (size < (1u << 30) ? size : (1u << 30));
+        DWORD done = 0;
+        written = WriteFile (file, data, chunk, &done, nullptr) && done == chunk;
+        data += done;
+        size -= done;
+    }
+    written = written && FlushFileBuffers (file);
+    return CloseHandle (file) && written;
 }
+
+// The old file stays until the new one has taken its name; the rename itself
+// reaches the disk before this returns.
+bool renameOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool syncFolder (const std::filesystem::path&)
+{
+    return true; // the write-through rename has done it
+}
+#else
+bool flushToDevice (int fd)
+{
+   #if defined(__APPLE__)
+    // fsync leaves the data in the drive's cache there.
+    if (fcntl (fd, F_FULLFSYNC) == 0)
+        return true;
+   #endif
+    return fsync (fd) == 0;
+}
+
+bool writeAll (int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const auto n = write (fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t> (n);
+    }
+    return true;
+}
+
+// Written, flushed to the device and closed; false when any of it failed.
+bool writeDurably (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+{
+    const int fd = open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+
+    const bool written = writeAll (fd, data, size) && flushToDevice (fd);
+    return close (fd) == 0 && written;
+}
+
+bool renameOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return std::rename (from.c_str(), to.c_str()) == 0;
+}
+
+// The renamed entry reaches the device with its folder. File systems that
+// cannot sync a folder say so with EINVAL; there nothing more can be done.
+bool syncFolder (const std::filesystem::path& folder)
+{
+    const int fd = open (folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = flushToDevice (fd) || errno == EINVAL;
+    close (fd);
+    return synced;
+}
+#endif
 } // namespace
 
 std::filesystem::path pathFromUtf8 (const std::string& text)
@@ -50,23 +136,27 @@ bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t*
     auto temporary = target;
     temporary += ".part";
 
-    if (! writeWhole (temporary, data, size))
+    if (! writeDurably (temporary, data, size))
     {
         std::error_code ignored;
         std::filesystem::remove (temporary, ignored);
         return false;
     }
 
-    std::error_code error;
-    std::filesystem::rename (temporary, target, error);
-    if (! error)
-        return true;
+    if (renameOver (temporary, target))
+        return syncFolder (target.parent_path());
 
     // Windows refuses to rename over a file that another program holds open
     // (a virus scanner, a viewer), where Linux would replace it. Writing the
     // bytes over the file in place still works then.
-    const bool written = std::filesystem::is_regular_file (target) && writeWhole (target, data, size);
+    const bool written = std::filesystem::is_regular_file (target) && writeDurably (target, data, size);
     std::error_code ignored;
     std::filesystem::remove (temporary, ignored);
     return written;
+}
+
+bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const auto target = followLinks (to);
+    return ! target.empty() && renameOver (from, target) && syncFolder (target.parent_path());
 }

@@ -13,10 +13,16 @@ std::filesystem::path pathFromUtf8 (const std::string& text);
 // loop of links or a link that cannot be read.
 std::filesystem::path followLinks (std::filesystem::path path);
 
-// Writes the bytes to a temporary file beside the target and renames it over
-// the target only when every byte was written, so a failed or interrupted
-// write leaves the previous file whole. A path that is a symbolic link is
+// Writes the bytes to a temporary file beside the target, flushes it to the
+// disk and renames it over the target only when every byte was written and
+// flushed; then the folder is flushed too, so the new name survives a power
+// cut. A failed or interrupted write leaves the previous file whole and gives
+// false. A path that is a symbolic link is
 // written through: the file it leads to is replaced and the link kept. Where
 // the system will not replace a file that is held open, its contents are
 // overwritten instead. The folder must exist.
 bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
+
+// Renames a file over another (through a link, as above) and flushes the
+// folder; the other stays whole until the rename.
+bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to);

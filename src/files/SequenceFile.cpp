@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 namespace
@@ -125,7 +126,7 @@ std::filesystem::path sequenceFilePath()
 }
 } // namespace
 
-bool saveSequenceData()
+std::string sequenceFileContents()
 {
     SequenceImage image;
     std::memcpy (image.steps, steps, sizeof (steps));
@@ -133,8 +134,13 @@ bool saveSequenceData()
     std::memcpy (image.channel, trackChannel, sizeof (trackChannel));
     std::memcpy (image.volume, channelVolume, sizeof (channelVolume));
     std::memcpy (image.program, channelProgram, sizeof (channelProgram));
+    return { reinterpret_cast<const char*> (&image), sizeof (image) };
+}
 
-    return replaceFileContents (sequenceFilePath(), reinterpret_cast<const std::uint8_t*> (&image), sizeof (image));
+bool saveSequenceData()
+{
+    const auto contents = sequenceFileContents();
+    return replaceFileContents (sequenceFilePath(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size());
 }
 
 bool loadSequenceData()

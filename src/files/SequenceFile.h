@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The resume file Velka.dat beside the settings file: a raw image of the
 // sequence tables, identified by its size alone.
 constexpr std::size_t sequenceFileSize = 7244;
 constexpr const char* sequenceFileName = "Velka.dat";
+
+// The bytes the file gets: the sequence data as it stands.
+std::string sequenceFileContents();
 
 // Writes the sequence data; the previous file stays whole when this fails.
 bool saveSequenceData();

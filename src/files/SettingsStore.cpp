@@ -36,7 +36,8 @@ juce::PropertiesFile::Options storageOptions (const juce::File& folder)
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
-    options.millisecondsBeforeSaving = 3000;
+    // The store writes the file itself, at the end of the run (save).
+    options.millisecondsBeforeSaving = -1;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     return options;
 }
@@ -196,8 +197,37 @@ SettingsStore::SettingsStore()
 
 SettingsStore::~SettingsStore()
 {
+    if (! save())
+        juce::Logger::writeToLog ("Velka: could not write " + settingsFilePath);
+}
+
+// The framework's properties document: one VALUE element per key, holding
+// its text, or its XML element for a key whose value is one.
+std::string SettingsStore::settingsText()
+{
     transferSettings (Direction::save);
-    file->saveIfNeeded();
+
+    juce::XmlElement doc ("PROPERTIES");
+    const auto& values = file->getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* entry = doc.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", values.getAllKeys()[i]);
+        if (auto element = juce::parseXML (values.getAllValues()[i]))
+            entry->addChildElement (element.release());
+        else
+            entry->setAttribute ("val", values.getAllValues()[i]);
+    }
+    return doc.toString().toStdString();
+}
+
+bool SettingsStore::save()
+{
+    const auto text = settingsText();
+    const bool saved = replaceFileContents (pathFromUtf8 (settingsFilePath.toStdString()),
+                                            reinterpret_cast<const std::uint8_t*> (text.data()), text.size());
+    file->setNeedsToBeSaved (false);
+    return saved;
 }
 
 void SettingsStore::transferSettings (Direction direction)

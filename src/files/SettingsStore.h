@@ -5,11 +5,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The settings file "Velka.xml": every setting that outlives a run. Building
 // the store loads each key into its variable; destroying it writes them all
-// back. Both directions walk the one key table, in its order.
+// back (durably, see replaceFileContents). Both directions walk the one key
+// table, in its order.
 class SettingsStore
 {
 public:
@@ -22,6 +24,12 @@ public:
     ~SettingsStore();
 
     void transferSettings (Direction direction);
+
+    // Every setting as it stands, as the text of the settings file.
+    std::string settingsText();
+    // Writes the settings file; false when it could not be written, and the
+    // previous file then stays as it was.
+    bool save();
 
     // The key's integer value when it lies in low..high, else the fallback;
     // a missing key gives the fallback too.

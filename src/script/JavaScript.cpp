@@ -231,7 +231,8 @@ void JavaScript::loadScriptFile()
 
 void JavaScript::saveScriptFile() const
 {
-    const auto text = codeDocument.getAllContent().toStdString();
-    replaceFileContents (pathFromUtf8 (scriptFile().getFullPathName().toStdString()),
-                         reinterpret_cast<const std::uint8_t*> (text.data()), text.size());
+    const auto text = scriptText();
+    if (! replaceFileContents (pathFromUtf8 (scriptFile().getFullPathName().toStdString()),
+                              reinterpret_cast<const std::uint8_t*> (text.data()), text.size()))
+        juce::Logger::writeToLog ("Velka: could not write " + scriptFile().getFullPathName());
 }

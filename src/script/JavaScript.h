@@ -70,6 +70,8 @@ public:
     const juce::String scriptFileName;
 
     juce::CodeDocument& getDocument() { return codeDocument; }
+    // The script as the file gets it, in UTF-8.
+    std::string scriptText() const { return codeDocument.getAllContent().toStdString(); }
     juce::TextEditor& getLogField() { return logField; }
     juce::TextEditor& getEventValueField() { return eventValueField; }
     juce::TextButton& getTestRunButton() { return testRunButton; }
