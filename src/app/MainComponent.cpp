@@ -15,6 +15,7 @@
 #include "engine/Playback.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
+#include "files/FileWriting.h"
 #include "files/SequenceFile.h"
 #include "midi/Timeline.h"
 #include "settings/SettingsWindow.h"
@@ -76,18 +77,21 @@ MainComponent::MainComponent()
     coreReady.store (1, std::memory_order_release);
 
     createScriptHost();
+    startRecoveryCopies();
     raiseIfRegistered (E_STARTUP, 0);
 }
 
 MainComponent::~MainComponent()
 {
+    recoveryCopies.reset();
     sendClockStop();
 
     jackClock.reset();
     clockThread->stop();
     passCall.reset();
 
-    saveSequenceData();
+    if (! saveSequenceData())
+        juce::Logger::writeToLog ("Velka: could not write " + getSettingsFolderPath() + "/" + sequenceFileName);
 
     deleteWindow (controllerScreenWindow);
     deleteWindow (settingsWindow);
@@ -98,9 +102,7 @@ MainComponent::~MainComponent()
 
     destroyScriptHost();
     audioOut->removeChangeListener (this);
-    settingsStore->pluginTexts = audioOut->getSlotTexts();
-    if (const auto* deviceState = audioOut->getSavedDeviceState())
-        settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
+    gatherSettings();
     settingsStore.reset();
     audioOut.reset();
     midiDev.reset();
@@ -224,6 +226,7 @@ void MainComponent::userInterfacePass()
 
     if (quitRequest.exchange (0) != 0)
         requestQuit();
+    recoveryCopies->pass (juce::Time::getMillisecondCounterHiRes() / 1000.0);
 
     blinkPass();
     overlayCountdownPass();
@@ -313,4 +316,42 @@ void MainComponent::destroyScriptHost()
 {
     scriptHost.store (nullptr, std::memory_order_release);
     javaScript.reset();
+}
+
+void MainComponent::gatherSettings()
+{
+    settingsStore->pluginTexts = audioOut->getSlotTexts();
+    if (const auto* deviceState = audioOut->getSavedDeviceState())
+        settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
+}
+
+// The copies follow the three files. The settings are compared without the
+// plug-ins' states, which only the plug-ins can give and which may be large;
+// which plug-in each slot holds and the audio device set-up do count. A copy
+// written for any change takes the states along.
+std::string MainComponent::settingsFingerprint() const
+{
+    auto text = settingsStore->settingsText();
+    for (int slot = 0; slot < AudioOut::numSlots; ++slot)
+        for (int kind : { PluginHost::fileInfo, PluginHost::formatInfo, PluginHost::indexInfo })
+            text += audioOut->getSlotInfo (slot, kind).toStdString() + '\n';
+    if (const auto* deviceState = audioOut->getSavedDeviceState())
+        text += deviceState->toString().toStdString();
+    return text;
+}
+
+void MainComponent::startRecoveryCopies()
+{
+    const auto settingsFileName = juce::File (settingsStore->getSettingsFilePath()).getFileName().toStdString();
+    std::vector<RecoveryCopies::SavedFile> files {
+        { sequenceFileName, [] { return sequenceFileContents(); }, {} },
+        { settingsFileName, [this] { gatherSettings(); return settingsStore->settingsText(); },
+          [this] { return settingsFingerprint(); } },
+        { javaScript->scriptFileName.toStdString(), [this] { return javaScript->scriptText(); }, {} },
+    };
+    recoveryCopies = std::make_unique<RecoveryCopies> (pathFromUtf8 (getSettingsFolderPath().toStdString()), std::move (files));
+    recoveryCopies->onWriteFailed = [] (const std::string& name)
+    {
+        juce::Logger::writeToLog ("Velka: could not write the recovery copy of " + juce::String (name));
+    };
 }

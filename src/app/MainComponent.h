@@ -5,6 +5,7 @@
 #include "app/PeriodicCall.h"
 #include "clock/SequencerClockThread.h"
 #include "audio/AudioOut.h"
+#include "files/RecoveryCopies.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiDev.h"
 #include "script/JavaScript.h"
@@ -71,6 +72,11 @@ private:
     void openSettingsWindow();
     void createScriptHost();
     void destroyScriptHost();
+    // Hands the plug-in slots and the audio device set-up to the settings
+    // store, which writes what it holds.
+    void gatherSettings();
+    std::string settingsFingerprint() const;
+    void startRecoveryCopies();
     static void bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
                                       juce::DocumentWindow* (*create)());
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);
@@ -99,6 +105,7 @@ private:
     std::unique_ptr<SequencerClockThread> clockThread;
     std::unique_ptr<JackClockDriver> jackClock; // null without JACK
     std::unique_ptr<PeriodicCall> passCall;
+    std::unique_ptr<RecoveryCopies> recoveryCopies;
     juce::Path logo;
 
     std::string shownUpperStatus, shownLowerStatus;

@@ -2,6 +2,8 @@
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
+#include "files/FileWriting.h"
+#include "files/RecoveryCopies.h"
 
 namespace
 {
@@ -16,6 +18,11 @@ juce::String instanceLockName()
     if (! juce::File::areFileNamesCaseSensitive())
         folder = folder.toLowerCase();
     return "Velka_" + juce::String::toHexString (folder.hashCode64());
+}
+
+std::filesystem::path settingsFolderPath()
+{
+    return pathFromUtf8 (AppPaths::settingsFolder().getFullPathName().toStdString());
 }
 } // namespace
 
@@ -50,16 +57,44 @@ void VelkaApplication::initialise (const juce::String&)
         return;
     }
 
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); }, [this] { finish(); });
+
     AppPaths::settingsFolder().createDirectory();
+    ownsFolder = true;
+    const auto recovered = beginRun (settingsFolderPath());
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    reportRecovery (recovered);
+}
+
+void VelkaApplication::reportRecovery (const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    juce::StringArray list;
+    for (const auto& name : names)
+        list.add (juce::String::fromUTF8 (name.c_str()));
+    const auto text = "Velka did not end cleanly last time. Taken from the copies saved while it ran: "
+                    + list.joinIntoString (", ") + ".";
+    juce::Logger::writeToLog ("Velka: " + text);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery", text);
 }
 
 void VelkaApplication::shutdown()
 {
+    finish();
+    quitSignals.reset();
+}
+
+void VelkaApplication::finish()
+{
     mainWindow.reset();
+    if (std::exchange (ownsFolder, false))
+        endRun (settingsFolderPath());
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     instanceLock.reset();
+    QuitSignals::shutDownFinished();
 }
 
 void VelkaApplication::anotherInstanceStarted (const juce::String&)

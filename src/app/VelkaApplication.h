@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QuitSignals.h"
 #include "app/VelkaLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,7 +31,15 @@ public:
     };
 
 private:
+    // Closes the main window, which writes every file, and lets go of the
+    // folder; a second call does nothing more.
+    void finish();
+    // Says which files were taken from their recovery copies.
+    static void reportRecovery (const std::vector<std::string>& names);
+
     VelkaLookAndFeel lookAndFeel;
     std::unique_ptr<juce::InterProcessLock> instanceLock;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<QuitSignals> quitSignals;
+    bool ownsFolder = false;
 };

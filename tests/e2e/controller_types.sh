@@ -19,24 +19,6 @@ cases=(
   "4|general||5 6|90 00 05;90 40 06;90 44 06|notes 05"
 )
 
-# The clean-up messages of a kind: all sound off and all notes off on every
-# channel, then every note dark, then (Launchpads) every controller at 0.
-expected_cleanup() {
-  local kind=$1 off=${2:-00} ch n
-  if [ "$kind" = pro ]; then
-    echo "recv f0 00 20 29 02 0c 0e 00 f7"
-    echo "recv f0 00 20 29 02 0d 0e 00 f7"
-  fi
-  for ch in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
-    echo "recv b$ch 78 00"
-    echo "recv b$ch 7b 00"
-  done
-  for n in $(seq 0 127); do printf 'recv 90 %02x %s\n' "$n" "$off"; done
-  if [ "$kind" = launchpad ] || [ "$kind" = pro ]; then
-    for n in $(seq 0 127); do printf 'recv b0 %02x 00\n' "$n"; done
-  fi
-}
-
 # Waits until pads $1 show codes $2 (space-separated), or fails with $3.
 expect_pads() {
   local i shown
@@ -92,7 +74,7 @@ run_case() {
   e2e_quit
   e2e_stop_controller
   local expected="$E2E_TMP/cleanup-$sim.txt"
-  expected_cleanup $cleanup >"$expected"
+  e2e_expected_cleanup $cleanup >"$expected"
   grep '^recv' "$E2E_PADS" | tail -"$(wc -l <"$expected")" | cmp -s "$expected" - \
     || { grep '^recv' "$E2E_PADS" | tail -"$(wc -l <"$expected")" | diff "$expected" - | head -10; e2e_fail "$sim: the clean-up did not end what the controller received"; }
   echo "controller_types: $sim set up with $count messages, first frame and presses right, clean-up of $(wc -l <"$expected") messages"

@@ -14,6 +14,7 @@
 #   e2e_tap / e2e_hold / e2e_let_go                  the controller's pads
 #   e2e_pad_state / e2e_pads P... / e2e_wait_received  what the controller shows and got
 #   e2e_quit                                         pad 39 + [F4], exit status 0
+#   e2e_expected_cleanup KIND                        a controller's clean-up messages
 #   e2e_setting KEY                                  a value of Velka.xml
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -220,6 +221,24 @@ e2e_wait_whole_frame() {
     sleep 0.1
   done
   e2e_fail "the controller never got a whole frame"
+}
+
+# The clean-up messages of a kind: all sound off and all notes off on every
+# channel, then every note dark, then (Launchpads) every controller at 0.
+e2e_expected_cleanup() {
+  local kind=$1 off=${2:-00} ch n
+  if [ "$kind" = pro ]; then
+    echo "recv f0 00 20 29 02 0c 0e 00 f7"
+    echo "recv f0 00 20 29 02 0d 0e 00 f7"
+  fi
+  for ch in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
+    echo "recv b$ch 78 00"
+    echo "recv b$ch 7b 00"
+  done
+  for n in $(seq 0 127); do printf 'recv 90 %02x %s\n' "$n" "$off"; done
+  if [ "$kind" = launchpad ] || [ "$kind" = pro ]; then
+    for n in $(seq 0 127); do printf 'recv b0 %02x 00\n' "$n"; done
+  fi
 }
 
 # Clicks "EXIT" in window $1 once and waits for the program to end with 0.
