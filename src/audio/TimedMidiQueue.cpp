@@ -85,38 +85,70 @@ int TimedMidiQueue::sampleOf (double time, double blockStart) const
     return sample < 0 ? 0 : static_cast<int> (sample);
 }
 
+// A note's messages are heard in the order they were sent, whatever their
+// stamps: a message sent without a time (a stop's note-off) may carry an
+// earlier stamp than the note-on sent just before it, and the buffer sorts by
+// sample.
+int TimedMidiQueue::placeFor (const Event& e, int sample, int numSamples)
+{
+    const std::uint8_t kind = e.bytes[0] & 0xF0;
+    if ((kind != noteOnStatus && kind != noteOffStatus) || e.size < 2)
+        return sample;
+    const std::size_t key = static_cast<std::size_t> (e.bytes[0] & 0x0F) * 128 + (e.bytes[1] & 0x7F);
+    if (noteFloorBlock[key] != blockNumber)
+    {
+        noteFloorBlock[key] = blockNumber;
+        noteFloor[key] = 0;
+    }
+    if (noteFloor[key] == noteHeldBack)
+        return numSamples;
+    if (sample < noteFloor[key])
+        sample = noteFloor[key];
+    noteFloor[key] = sample < numSamples ? sample : noteHeldBack;
+    return sample;
+}
+
 void TimedMidiQueue::takeBlock (juce::MidiBuffer& block, int firstSample, int numSamples)
 {
     // The time that the block's first sample plays.
     const double blockStart = clock() - latency;
+    ++blockNumber;
 
     Event event;
     while (numWaiting < capacity && pop (event))
         waiting[numWaiting++] = event;
 
     std::size_t kept = 0;
+    std::size_t numPlaced = 0;
     for (std::size_t i = 0; i < numWaiting; ++i)
     {
         const auto& e = waiting[i];
-        const int sample = sampleOf (e.time, blockStart);
+        const int sample = placeFor (e, sampleOf (e.time, blockStart), numSamples);
         if (sample < numSamples)
         {
             block.addEvent (e.bytes, e.size, firstSample + sample);
-            track (e);
+            placed[numPlaced] = e;
+            placedSample[numPlaced++] = sample;
         }
         else
             waiting[kept++] = e;
     }
     numWaiting = kept;
 
+    // The all-notes-off ends what sounds at its sample; a note begun later in
+    // the block sounds on.
     auto requestTime = allNotesOffPending.load (std::memory_order_acquire);
-    if (requestTime < 0.0)
+    const int requestSample = requestTime < 0.0 ? numSamples : sampleOf (requestTime, blockStart);
+    for (std::size_t i = 0; i < numPlaced; ++i)
+        if (placedSample[i] <= requestSample)
+            track (placed[i]);
+    if (requestSample >= numSamples)
         return;
-    const int sample = sampleOf (requestTime, blockStart);
-    if (sample >= numSamples)
-        return;
-    addAllNotesOff (block, firstSample + sample);
+    addAllNotesOff (block, firstSample + requestSample);
     allNotesOffPending.compare_exchange_strong (requestTime, -1.0, std::memory_order_acq_rel);
+    for (std::size_t i = 0; i < numPlaced; ++i)
+        if (placedSample[i] > requestSample)
+            track (placed[i]);
 }
 
 void TimedMidiQueue::track (const Event& e)

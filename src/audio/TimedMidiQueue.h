@@ -72,6 +72,7 @@ private:
     };
 
     bool push (const Event& event);
+    int placeFor (const Event& event, int sample, int numSamples);
     void track (const Event& event);
     void addAllNotesOff (juce::MidiBuffer& block, int sample);
     bool pop (Event& event);
@@ -92,6 +93,18 @@ private:
     // in the order they came.
     std::array<Event, capacity> waiting {};
     std::size_t numWaiting = 0;
+    // Audio thread only: the messages of the block being taken, with their
+    // samples, so the record of sounding notes can follow the order heard.
+    std::array<Event, capacity> placed {};
+    std::array<int, capacity> placedSample {};
+    // Audio thread only, per channel and note: the earliest sample of the
+    // block being taken that the note's next message may use (noteHeldBack:
+    // an earlier message of the note waits, so every later one waits too).
+    // An entry counts only when its block number is the current one.
+    static constexpr int noteHeldBack = -1;
+    std::array<int, 16 * 128> noteFloor {};
+    std::array<std::uint32_t, 16 * 128> noteFloorBlock {};
+    std::uint32_t blockNumber = 0;
     // Audio thread only: the notes handed out and not yet ended, per channel.
     std::bitset<16 * 128> sounding;
     // How many bits of `sounding` are set: the idle test, asked every audio

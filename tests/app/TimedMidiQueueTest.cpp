@@ -145,6 +145,89 @@ TEST (TimedMidiQueueTest, IdleOnlyOnceEveryNoteHandedOutHasEndedOrBeenForgotten)
     }
 }
 
+// A message sent without a time is stamped with the queue clock, which can
+// be earlier than the stamp of a note-on sent just before it (a stop's
+// note-off after the tick that began a step). Each note's messages are heard
+// in the order they were sent, whatever their stamps, and the record of
+// sounding notes follows what is heard.
+TEST (TimedMidiQueueTest, EachNotesMessagesAreHeardInTheOrderSentWhateverTheirStamps)
+{
+    constexpr double rate = 1000.0; // one sample a millisecond
+    constexpr int blockSize = 64;
+    struct Sent { std::uint8_t status, note, velocity; double stampMs; };
+    struct Case
+    {
+        const char* name;
+        std::vector<Sent> sent;
+        // Heard: "status note velocity@block.sample", in buffer order.
+        std::vector<juce::String> heard;
+        bool soundsAfter;
+    };
+    // Block 0 plays from 0 ms to 64 ms, block 1 from 64 ms.
+    const Case cases[] {
+        { "note-off stamped before its note-on, same block",
+          { { 0x90, 60, 100, 20.0 }, { 0x80, 60, 0, 10.0 } },
+          { "90 3c 64@0.20", "80 3c 00@0.20" }, false },
+        { "note-off stamped before a note-on due in the next block",
+          { { 0x90, 60, 100, 70.0 }, { 0x90, 60, 0, 10.0 } },
+          { "90 3c 64@1.6", "90 3c 00@1.6" }, false },
+        { "a retrigger's note-on stamped before the note-off it follows",
+          { { 0x90, 60, 100, 0.0 }, { 0x80, 60, 0, 30.0 }, { 0x90, 60, 90, 20.0 } },
+          { "90 3c 64@0.0", "80 3c 00@0.30", "90 3c 5a@0.30" }, true },
+        { "other notes and channels keep their own stamps",
+          { { 0x90, 60, 100, 20.0 }, { 0x91, 60, 100, 5.0 }, { 0x80, 62, 0, 10.0 } },
+          { "91 3c 64@0.5", "80 3e 00@0.10", "90 3c 64@0.20" }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OfflineRender::now = 1000.0;
+        TimedMidiQueue queue (&OfflineRender::clock);
+        queue.prepare (rate, blockSize);
+        const double blockStart = OfflineRender::now - queue.getLatencySeconds();
+        for (const auto& m : c.sent)
+            ASSERT_TRUE (queue.add (shortMessage (m.status, m.note, m.velocity, blockStart + m.stampMs / 1000.0)));
+
+        std::vector<juce::String> heard;
+        for (int b = 0; b < 3; ++b)
+        {
+            juce::MidiBuffer block;
+            queue.takeBlock (block, 0, blockSize);
+            for (const auto meta : block)
+                heard.push_back (juce::String::toHexString (meta.data, meta.numBytes) + "@" + juce::String (b) + "."
+                                 + juce::String (meta.samplePosition));
+            OfflineRender::now += blockSize / rate;
+        }
+        EXPECT_EQ (heard, c.heard);
+        EXPECT_EQ (! queue.isIdle(), c.soundsAfter);
+    }
+}
+
+// The all-notes-off ends what sounds at its moment: a note heard after it in
+// the same block still sounds and is ended by the next one.
+TEST (TimedMidiQueueTest, ANoteHeardAfterAllNotesOffInTheSameBlockStillCountsAsSounding)
+{
+    constexpr double rate = 1000.0;
+    OfflineRender::now = 1000.0;
+    TimedMidiQueue queue (&OfflineRender::clock);
+    queue.prepare (rate, 64);
+    queue.requestAllNotesOff();
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 60, 100, OfflineRender::now + 0.016)));
+    // The block begins 14 ms before the request: it falls on sample 14, the
+    // note on sample 30.
+    OfflineRender::now += queue.getLatencySeconds() - 0.014;
+    juce::MidiBuffer block;
+    queue.takeBlock (block, 0, 64);
+    EXPECT_FALSE (queue.isIdle()) << "note 60 began after the all-notes-off";
+
+    queue.requestAllNotesOff();
+    OfflineRender::now += 1.0;
+    block.clear();
+    queue.takeBlock (block, 0, 64);
+    ASSERT_FALSE (block.isEmpty());
+    EXPECT_EQ (juce::String::toHexString ((*block.begin()).data, 3), "90 3c 00");
+}
+
 TEST (TimedMidiQueueTest, SystemExclusiveAndEmptyMessagesAreNotTaken)
 {
     TimedMidiQueue queue (&OfflineRender::clock);
