@@ -158,6 +158,10 @@ void padEvent (std::uint8_t pad, std::uint8_t note, int event)
         }
         else if (event == Release)
         {
+            // A pad a mode change has already let go, or a release sent
+            // twice: acting on it would be a press the player never made.
+            if (padDown[pad] == 0)
+                return;
             recordRelease (pad);
         }
     }

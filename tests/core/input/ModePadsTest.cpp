@@ -4,6 +4,8 @@
 #include "controller/scales/ScaleMode.h"
 #include "display/StatusText.h"
 
+#include <cstring>
+
 namespace
 {
 // Property and Scale mode reached and played through padEvent, with the
@@ -110,5 +112,42 @@ TEST_F (ModePadsTest, TrackChangeKeepsThePropertyItemAndShowsTheNewTrack)
     tap (modePad);
     enterPropertyMode();
     EXPECT_EQ (upperStatusText(), "Property Mode - Track - MIDI Ch.") << "the choice survives leaving the mode";
+}
+// A pad let go after the mode changed under it (the mode change already
+// released it), or a release the controller sends twice, acts in no mode.
+TEST_F (ModePadsTest, AReleaseOfAPadThatIsNotDownDoesNothing)
+{
+    enterPropertyMode();
+    tap (generalCategory);
+    tap (42); // "- Clear Sequence Data", remembered
+    tap (modePad);
+    setNotes (3, { 60 });
+    setNotes (5, { 64, 67 });
+
+    press (56);
+    press (modePad);
+    ASSERT_EQ (mode, PropertyMode);
+    release (modePad);
+    release (56);
+    EXPECT_EQ (notesOf (3), std::vector<int> ({ 60 })) << "the key held through Mode cleared the sequence";
+    EXPECT_EQ (notesOf (5), std::vector<int> ({ 64, 67 }));
+
+    const int modes[] { MainMode, CommandMode, ScaleMode, PropertyMode, SnapshotMode };
+    const std::uint8_t pads[] { 3, 40, 56, 63, firstTopRowPad, playPad, shiftPad, loopPad, modePad, firstFuncPad };
+    for (const int m : modes)
+        for (const auto pad : pads)
+        {
+            setMode (MainMode);
+            setMode (m);
+            const int playingBefore = playing.load();
+            StepRecord before[numSteps];
+            std::copy (std::begin (steps[0]), std::end (steps[0]), before);
+            recorder.clear();
+            release (pad);
+            EXPECT_EQ (mode, m) << "mode " << m << " pad " << int (pad);
+            EXPECT_EQ (playing.load(), playingBefore) << "mode " << m << " pad " << int (pad);
+            EXPECT_EQ (std::memcmp (before, steps[0], sizeof (before)), 0) << "mode " << m << " pad " << int (pad);
+            EXPECT_TRUE (recorder.sent.empty()) << "mode " << m << " pad " << int (pad);
+        }
 }
 } // namespace
