@@ -188,7 +188,9 @@ void chooseItem (const PropertyMenuEntry& entry)
         return;
     if (entry.item == PropertyItem::Velocity || entry.item == PropertyItem::GateTime)
         barPage = 0;
-    if (entry.item == PropertyItem::NoteNumber || entry.item == PropertyItem::Velocity || entry.item == PropertyItem::GateTime)
+    // Every step item reads the step pads its own way: a step held before
+    // (with its preview) ends here, not at a release the item ignores.
+    if (entry.category == stepCategory)
         endHeldSelection();
 }
 

@@ -47,10 +47,10 @@ void holdMuteTie (std::uint8_t track, std::uint8_t step)
 
 void statusViewEvent (PropertyItem item, std::uint8_t track, std::uint8_t step, int event)
 {
+    if (editState == StepsHeld)
+        endHeldSelection();
     if (event == Press)
     {
-        if (editState == StepsHeld)
-            endHeldSelection();
         auto& rec = steps[track][step];
         if (item == PropertyItem::SwingResponse)
             toggleSwingResponse (rec);

@@ -5,6 +5,8 @@
 #include "display/StatusText.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -148,6 +150,39 @@ TEST_F (ModePadsTest, AReleaseOfAPadThatIsNotDownDoesNothing)
             EXPECT_EQ (playing.load(), playingBefore) << "mode " << m << " pad " << int (pad);
             EXPECT_EQ (std::memcmp (before, steps[0], sizeof (before)), 0) << "mode " << m << " pad " << int (pad);
             EXPECT_TRUE (recorder.sent.empty()) << "mode " << m << " pad " << int (pad);
+        }
+}
+// A step held in the Step category (with no item, or an item that selects)
+// ends its selection and its preview when a per-step status item is chosen,
+// and its later release leaves nothing behind.
+TEST_F (ModePadsTest, AHeldStepEndsWhenAStatusItemIsChosen)
+{
+    const std::uint8_t selectingItems[] { 255, 45, 53, 60 }; // none, note number, velocity, gate time
+    const std::uint8_t statusItems[] { 44, 46, 54 };        // swing response, skip, mute/tie
+    enterPropertyMode();
+    for (const auto held : selectingItems)
+        for (const auto chosen : statusItems)
+        {
+            const auto trace = "held with item " + std::to_string (held) + ", chose " + std::to_string (chosen);
+            setNotes (4, { 60, 64 });
+            tap (stepCategory);
+            stepItem = held;
+            recorder.clear();
+            press (4);
+            ASSERT_EQ (editState, StepsHeld) << trace;
+            ASSERT_FALSE (sentNotes().empty()) << trace << ": the step is previewed";
+            tap (chosen);
+            release (4);
+            EXPECT_EQ (editState, Idle) << trace;
+            EXPECT_EQ (selectionAnchor, 255) << trace;
+            EXPECT_EQ (previewStep, none) << trace;
+            std::map<int, int> lastVelocity;
+            for (const auto& m : sentNotes())
+                lastVelocity[m.note] = m.velocity;
+            for (const auto& [note, velocity] : lastVelocity)
+                EXPECT_EQ (velocity, 0) << trace << ": note " << note << " sounds on";
+            EXPECT_EQ (getStepStatus (0, 4), StepStatus::On) << trace << ": the release toggled nothing";
+            stepItem = 255;
         }
 }
 } // namespace
