@@ -221,6 +221,7 @@ void MainComponent::userInterfacePass()
     if (jackClock != nullptr)
         jackClock->follow();
 
+    carryOutPlaybackRequests();
     refreshStatusFields();
     heldPadPass();
 

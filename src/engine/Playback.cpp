@@ -38,6 +38,10 @@ std::atomic<int> startPending { 0 };
 
 namespace
 {
+// Set by a tick whose block follow moved the current track's block: the step
+// preview and the key notes end on the message thread.
+std::atomic<int> keyNotesEndPending { 0 };
+
 // Counts the stops and resets, so a tick can tell that one met it.
 std::atomic<std::uint32_t> silenceCount { 0 };
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -219,8 +223,9 @@ void followBlock (std::uint8_t track, std::uint8_t s)
     currentBlock[track] = block;
     if (track != actvTrk)
         return;
-    stopStepPreview();
-    releaseKeyPadNotes();
+    // The preview and the key notes belong to the message thread, which may
+    // be filling one of their slots right now: it ends them at its next pass.
+    keyNotesEndPending.store (1, std::memory_order_release);
     refreshStepPads();
     refreshTrackAndBlockPads();
 }
@@ -376,10 +381,15 @@ void tick()
         playTracks();
 
         // A stop or reset during this tick may have missed the notes it
-        // started: they end here.
+        // started, and its MIDI Stop may have gone out before this tick's
+        // clock, song position or Continue: the notes end here and the Stop
+        // goes out again after them.
         std::atomic_thread_fence (std::memory_order_seq_cst);
         if (silenceCount.load (relaxed) != silencedBefore)
+        {
             releaseAllTracks();
+            sendClockStop();
+        }
     }
     wasPlaying = playing.load (relaxed);
 }
@@ -489,6 +499,14 @@ void togglePlay()
     {
         stopPlayback();
     }
+}
+
+void carryOutPlaybackRequests()
+{
+    if (keyNotesEndPending.exchange (0, std::memory_order_acquire) == 0)
+        return;
+    stopStepPreview();
+    releaseKeyPadNotes();
 }
 
 void releaseTrackNotes (std::uint8_t track)

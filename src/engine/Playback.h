@@ -41,5 +41,9 @@ void normalizeNextStep (std::uint8_t track);
 void togglePlay();
 void cueStep (std::uint8_t step, std::uint8_t track);
 void releaseTrackNotes (std::uint8_t track);
+
+// Message thread: what ticks asked for since the last call. A block follow of
+// the current track ends the step preview and the notes of the key pads.
+void carryOutPlaybackRequests();
 void resetPlayback (int resume);
 void initialiseSequencer();

@@ -139,4 +139,41 @@ TEST_F (MidiClockTest, StopIsSentOnlyWithSyncOnAndNeverForTheScriptControlledTyp
         EXPECT_EQ (timingClockTicks().size(), c.clocks) << "sync " << c.sync << " type " << c.type;
     }
 }
+// A stop made on another thread while a tick is sending its clock messages
+// (modelled by stopping from inside a send): whichever message it meets, the
+// last word the slaved device hears is Stop.
+class StopInsideClockSend final : public SilentHost
+{
+public:
+    explicit StopInsideClockSend (int stopAt) : stopAtMessage (stopAt) { setHost (this); }
+    ~StopInsideClockSend() override { setHost (nullptr); }
+
+    void sendClock (const OutMessage& message) override
+    {
+        sent.push_back (message.bytes[0]);
+        if (static_cast<int> (sent.size()) == stopAtMessage && playing.load() != 0)
+            togglePlay();
+    }
+
+    const int stopAtMessage;
+    std::vector<std::uint8_t> sent;
+};
+
+TEST_F (MidiClockTest, AStopDuringATicksClockMessagesIsTheLastMessageSent)
+{
+    // The first tick of a start sends Timing Clock, Song Position and Continue.
+    for (const int stopAt : { 1, 2, 3 })
+    {
+        SetUp();
+        {
+            StopInsideClockSend host (stopAt);
+            togglePlay();
+            run (4);
+            ASSERT_EQ (playing.load(), 0);
+            ASSERT_FALSE (host.sent.empty());
+            EXPECT_EQ (host.sent.back(), 0xFC) << "stopped at clock message " << stopAt;
+        }
+        setHost (&recorder);
+    }
+}
 } // namespace

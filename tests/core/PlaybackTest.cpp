@@ -1,5 +1,7 @@
 #include "PlaybackFixture.h"
 
+#include "controller/entry/StepEntry.h"
+
 #include <functional>
 #include <utility>
 
@@ -565,5 +567,39 @@ TEST_F (PlaybackTest, StartUpNormalisesTheTimeBases)
     }
     timeBaseExport = 480;
     autoResume = 1;
+}
+// The key notes and the step preview belong to the message thread: when
+// playback moves the current block on, the tick only asks, and the message
+// thread's next pass ends them. A tick ending them itself could take a key
+// slot that the message thread is filling and send its note-off first.
+TEST_F (PlaybackTest, BlockFollowLeavesTheKeyNotesAndThePreviewToTheMessageThread)
+{
+    fillTrack (0, 5); // 6 ticks a step
+    trackProps[0].Blocks = 2;
+    loopFirst[0] = 0;
+    loopLast[0] = 63;
+    steps[0][33].Note[0] = 90; // heard before step 33 only from the preview
+    stepPreviewOnPlayback = 1;
+    togglePlay();
+    run (1);
+    keyNoteOn (3, 50, true);
+    startStepPreview (33);
+    recorder.clear();
+
+    run (32 * 6);
+    ASSERT_EQ (currentBlock[0].load(), 1);
+    for (const auto& n : notes())
+        EXPECT_TRUE (n.note != 50 && n.note != 90) << "the tick ended note " << n.note;
+    EXPECT_EQ (keySlot[3], 50);
+
+    recorder.clear();
+    carryOutPlaybackRequests();
+    std::vector<std::pair<int, int>> ended;
+    for (const auto& n : notes())
+        ended.emplace_back (n.note, n.velocity);
+    EXPECT_EQ (ended, (std::vector<std::pair<int, int>> { { 90, 0 }, { 50, 0 } }));
+    EXPECT_EQ (keySlot[3], none);
+    EXPECT_EQ (previewStep, none);
+    stepPreviewOnPlayback = 0;
 }
 } // namespace
