@@ -104,6 +104,8 @@ void octaveUpPress()
     }
     stopStepPreview();
     editState = Idle;
+    noteEntered = 0;
+    rangeFlag = 0;
     deselectFlag = 1;
 }
 

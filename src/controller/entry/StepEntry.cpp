@@ -59,6 +59,10 @@ void holdStep (std::uint8_t s, bool byAltPad)
 {
     heldByAltPad = byAltPad;
     editState = StepsHeld;
+    // A hold ended otherwise than by its release (Shift, Play, pad 39) may
+    // have left the flags of the previous one.
+    noteEntered = 0;
+    rangeFlag = 0;
     targetStep = s;
     decideChordEntry();
     selectionAnchor = s;

@@ -180,6 +180,8 @@ void topRowPadDownChange (std::uint8_t pad, int event)
 void cancelStepNoteEntry()
 {
     entryArmed = 0;
+    noteEntered = 0;
+    rangeFlag = 0;
     clearSelection();
     editState = Idle;
     stopStepPreview();

@@ -341,4 +341,56 @@ TEST_F (StepEntryTest, AltStepPadProceedEntersOneNotePerUseIntoConsecutiveSteps)
     EXPECT_EQ (notesOf (0), (std::vector<int> { 64 })); // the play range wraps to its first step
     EXPECT_EQ (selectionAnchor, none);
 }
+// A hold ended by Shift, Play or pad 39 leaves nothing of itself behind: a
+// note entered while entry was armed does not make the next two-pad range
+// vanish on its release, and the range flag does not outlive the hold.
+TEST_F (StepEntryTest, AHoldEndedOtherwiseThanByItsReleaseLeavesNoStaleFlags)
+{
+    for (const std::uint8_t ending : { shiftPad, playPad, funcShiftPad })
+    {
+        SCOPED_TRACE ("ended with pad " + std::to_string (ending));
+        SetUp();
+        press (2);
+        tap (shiftPad);
+        ASSERT_EQ (entryArmed, 1);
+        release (2);
+        tap (keyPad60);
+        ASSERT_EQ (notesOf (2), std::vector<int> ({ 60 }));
+        tap (ending);
+        ASSERT_EQ (editState, Idle);
+        if (playing.load() != 0)
+            togglePlay();
+
+        press (8);
+        press (11);
+        release (11);
+        release (8);
+        EXPECT_EQ (selectionAnchor, 8);
+        EXPECT_EQ (selectionEnd, 11);
+    }
+
+    // Pad 39 deselects a range held with both pads down, or after the second
+    // was let go.
+    struct Case { const char* what; std::vector<PadAction> beforeDeselect; };
+    const Case cases[] {
+        { "second pad down", { { 4, true }, { 7, true } } },
+        { "second pad let go", { { 4, true }, { 7, true }, { 7, false } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SetUp();
+        for (const auto& a : c.beforeDeselect)
+            padEvent (a.pad, 255, a.down ? Press : Release);
+        press (funcShiftPad);
+        EXPECT_EQ (editState, Idle);
+        EXPECT_EQ (rangeFlag, 0) << "the key pads would go on showing the range length";
+        release (funcShiftPad);
+        release (4);
+        release (7);
+        press (10);
+        EXPECT_EQ (rangeFlag, 0) << "a single held step would show a range length";
+        release (10);
+    }
+}
 } // namespace
