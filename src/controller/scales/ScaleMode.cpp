@@ -235,19 +235,22 @@ void scaleKeyEvent (std::uint8_t pad, int event)
         return;
 
     keyEntry (pad, 255, event);
-    const std::uint8_t pc = keyPitchClass[currentTrack()][key];
-    if (pc >= pitchClasses)
-        return;
     auto& state = scaleModeState;
-    if (event == Press)
+    std::uint8_t& counted = state.keyCounted[key];
+    if (event == Release && counted != 0)
     {
-        state.lastKeyPitchClass = pc;
-        ++state.keysSounding[pc];
-        if (state.ringNote[pc] != none)
-            soundRingNote (pc, true);
+        --state.keysSounding[counted - 1];
+        counted = 0;
+        return;
     }
-    else if (event == Release && state.keysSounding[pc] > 0)
-        --state.keysSounding[pc];
+    const std::uint8_t pc = keyPitchClass[currentTrack()][key];
+    if (event != Press || pc >= pitchClasses || counted != 0)
+        return;
+    counted = static_cast<std::uint8_t> (pc + 1);
+    state.lastKeyPitchClass = pc;
+    ++state.keysSounding[pc];
+    if (state.ringNote[pc] != none)
+        soundRingNote (pc, true);
 }
 
 void setScale (int type)
@@ -283,5 +286,6 @@ void endScaleEditing()
     stopRingNotes();
     std::fill (std::begin (pitchClassCount), std::end (pitchClassCount), 0);
     std::fill (std::begin (scaleModeState.keysSounding), std::end (scaleModeState.keysSounding), 0);
+    std::fill (std::begin (scaleModeState.keyCounted), std::end (scaleModeState.keyCounted), 0);
     releaseFitPads();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/entry/StepEntry.h"
+
 #include <cstdint>
 
 // Pads of Scale mode with a role of their own: the rotations up and down,
@@ -16,6 +18,9 @@ struct ScaleModeState
 {
     std::uint8_t ringNote[12] { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 }; // sounding from the rings
     int keysSounding[12] {};                 // key pads down per pitch class
+    // Per key, 1 + the pitch class its press counted (0 none): the layout
+    // may give the key another one before it is released.
+    std::uint8_t keyCounted[numKeys] {};
     int lastKeyPitchClass = -1;              // of the key last pressed; it cannot be removed
     int rotatedRoot = 0;                     // the last rotation, shown while its pad is held
 };

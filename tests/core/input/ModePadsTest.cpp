@@ -2,6 +2,7 @@
 
 #include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
+#include "controller/scales/ScaleModeState.h"
 #include "display/StatusText.h"
 
 #include <cstring>
@@ -184,5 +185,33 @@ TEST_F (ModePadsTest, AHeldStepEndsWhenAStatusItemIsChosen)
             EXPECT_EQ (getStepStatus (0, 4), StepStatus::On) << trace << ": the release toggled nothing";
             stepItem = 255;
         }
+}
+// A key's release takes back the pitch class its press counted, even when an
+// octave shift or the temporary layout gave the key another one meanwhile.
+TEST_F (ModePadsTest, ScaleModeKeysCountTheirPitchClassUntilReleasedWhateverTheLayoutDid)
+{
+    struct Case { const char* what; int scaleType; std::uint8_t layoutPad; };
+    const Case cases[] {
+        { "octave up in a five-note scale", 4, 39 },
+        { "octave down in a five-note scale", 4, 63 },
+        { "temporary chromatic layout", 1, 47 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setScale (c.scaleType);
+        enterScaleMode();
+        ASSERT_EQ (mode, ScaleMode);
+        press (58);
+        press (50);
+        press (c.layoutPad);
+        release (58);
+        release (50);
+        release (c.layoutPad);
+        for (int pc = 0; pc < 12; ++pc)
+            EXPECT_EQ (scaleModeState.keysSounding[pc], 0) << "pitch class " << pc;
+        tap (modePad);
+        setScale (1);
+    }
 }
 } // namespace
