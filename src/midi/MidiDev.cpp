@@ -322,8 +322,9 @@ void MidiDev::afterOpen (MidiPortRole role)
 {
     if (role == MidiPortRole::ControllerOut)
     {
-        requestFullLedRefresh();
+        // The set-up may reset the device: the refresh is asked for after it.
         initialiseController();
+        requestFullLedRefresh();
         renderLeds();
     }
     else if (role == MidiPortRole::InstrumentOut)

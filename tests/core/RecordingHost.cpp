@@ -8,7 +8,12 @@ void RecordingHost::record (Port port, int slot, const OutMessage& message)
     sent.push_back ({ port, slot, { message.data(), message.data() + message.length() }, message.time, now });
 }
 
-void RecordingHost::sendToController (const OutMessage& m) { record (Port::Controller, -1, m); }
+void RecordingHost::sendToController (const OutMessage& m)
+{
+    record (Port::Controller, -1, m);
+    if (afterControllerMessage)
+        afterControllerMessage();
+}
 
 bool RecordingHost::sendToInstrument (const OutMessage& m)
 {

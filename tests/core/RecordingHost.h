@@ -3,6 +3,7 @@
 #include "engine/Host.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     std::uint32_t registeredEvents = 0;
     double now = 0.0;
     std::string folder = "."; // settings and desktop folder, UTF-8
+    // Called after each message to the controller is recorded: a test's
+    // stand-in for another thread acting between two messages.
+    std::function<void()> afterControllerMessage;
 
     // What was recorded.
     std::vector<Sent> sent;

@@ -266,6 +266,9 @@ void applyControllerType (int newType)
     initialiseController();
     buildColourCodes();
     clearController();
+    // Only now: a frame sent during the clean-up would have used up the
+    // refresh, and the clean-up then blanked the pads it lit.
+    requestFullLedRefresh();
 }
 
 void paceLedMessage()

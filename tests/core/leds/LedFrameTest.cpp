@@ -5,6 +5,9 @@
 
 #include "engine/Host.h"
 
+#include <map>
+#include <utility>
+
 namespace
 {
 class LedFrame : public LedFixture
@@ -242,5 +245,47 @@ TEST_F (LedFrame, FramesSentFromTheTickAreNotPacedForTheGeneralController)
     EXPECT_EQ (sentToController().size(), 81u);
     EXPECT_DOUBLE_EQ (recorder.now, before);
     generalControllerIntervalRT = 1;
+}
+// A frame sent by the tick while the controller type changes (here after any
+// one of the change's messages) must not leave pads dark: the clean-up of the
+// change blanks the device, so the frame after the change goes out whole.
+TEST_F (LedFrame, PadsStayLitWhenAFrameGoesOutDuringAControllerTypeChange)
+{
+    auto messagesOfTheChange = [this]
+    {
+        resetLedState();
+        useController (ApcMini);
+        renderLeds();
+        return sentBy ([] { applyControllerType (LaunchpadMk1); }).size();
+    };
+    const std::size_t count = messagesOfTheChange();
+    ASSERT_GT (count, 0u);
+    for (std::size_t frameAfter = 1; frameAfter <= count; ++frameAfter)
+    {
+        messagesOfTheChange();
+        recorder.clear();
+        std::size_t seen = 0;
+        recorder.afterControllerMessage = [&seen, frameAfter]
+        {
+            if (++seen == frameAfter)
+                sendFrame (0);
+        };
+        applyControllerType (LaunchpadMk1);
+        recorder.afterControllerMessage = nullptr;
+        renderLeds();
+
+        // The device's state: the last value each status and first byte got.
+        std::map<std::pair<std::uint8_t, std::uint8_t>, std::uint8_t> device;
+        for (const auto& bytes : sentToController())
+            if (bytes.size() == 3)
+                device[{ bytes[0], bytes[1] }] = bytes[2];
+        for (const int pad : { 64, 68 }) // the current track and block
+        {
+            const auto lit = mk1 (pad, Amber);
+            EXPECT_EQ (device[std::make_pair (lit[0], lit[1])], lit[2]) << "pad " << pad << ", frame after message " << frameAfter;
+        }
+        if (HasFailure())
+            break;
+    }
 }
 } // namespace
