@@ -181,16 +181,18 @@ bool JackSession::frameNow (std::uint32_t& frame)
 }
 
 // Process thread: publishes the cycle's first frame and the time we saw it
-// start.
+// start, into the slot that readers are not pointed at.
 void JackSession::noteCycleStart()
 {
-    cycleVersion.fetch_add (1);
-    seenCycleFrame.store (jack_last_frame_time (client));
-    seenCycleUsecs.store (jack_get_time());
-    cycleVersion.fetch_add (1);
+    const auto version = cycleVersion.load() + 1;
+    auto& slot = seenCycles[version % 2];
+    slot.frame.store (jack_last_frame_time (client));
+    slot.usecs.store (jack_get_time());
+    cycleVersion.store (version);
 }
 
-// False before the first cycle.
+// False before the first cycle. Never waits for the process thread: it
+// reads again only when a whole new cycle was published meanwhile.
 bool JackSession::lastCycleStart (jack_nframes_t& frame, jack_time_t& usecs) const
 {
     for (;;)
@@ -198,10 +200,9 @@ bool JackSession::lastCycleStart (jack_nframes_t& frame, jack_time_t& usecs) con
         const auto version = cycleVersion.load();
         if (version == 0)
             return false;
-        if (version % 2 != 0)
-            continue; // being written
-        frame = seenCycleFrame.load();
-        usecs = seenCycleUsecs.load();
+        const auto& slot = seenCycles[version % 2];
+        frame = slot.frame.load();
+        usecs = slot.usecs.load();
         if (cycleVersion.load() == version)
             return true;
     }

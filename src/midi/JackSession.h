@@ -156,9 +156,14 @@ private:
 
     std::atomic<bool> alive { true };
     std::atomic<std::uint32_t> cycles { 0 };
-    std::atomic<std::uint32_t> cycleVersion { 0 }; // odd while the two below are written
-    std::atomic<jack_nframes_t> seenCycleFrame { 0 };
-    std::atomic<jack_time_t> seenCycleUsecs { 0 };
+    // The start of the latest cycle, in the slot cycleVersion names.
+    struct SeenCycle
+    {
+        std::atomic<jack_nframes_t> frame { 0 };
+        std::atomic<jack_time_t> usecs { 0 };
+    };
+    std::array<SeenCycle, 2> seenCycles;
+    std::atomic<std::uint32_t> cycleVersion { 0 };
     std::atomic<std::uint32_t> graphVersion { 0 };
     Slots<JackMidiOutput, maxPortsPerDirection> outputs {};
     Slots<JackMidiInput, maxPortsPerDirection> inputs {};

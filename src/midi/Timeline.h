@@ -11,7 +11,9 @@
 // server shifts the music, it does not bend its intervals. Without one it
 // advances with the high-resolution clock. It never goes back, and it
 // continues without a jump when its source changes. Any thread; never
-// allocates, and waits only for another caller's few instructions.
+// allocates. Reading it takes no lock and never waits for another thread;
+// only setting or releasing a source waits, until no reader still uses the
+// old one.
 namespace timeline
 {
 class FrameSource

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <thread>
 
 namespace
@@ -101,5 +104,61 @@ TEST_F (TimelineTest, ContinuesWithoutAJumpWhenItsSourceGoesOrChanges)
     ASSERT_TRUE (timeline::toFrame (next, withNext + 0.5, frame));
     EXPECT_EQ (frame, 123456789u + 24000u);
     timeline::releaseFrameSource (&next);
+}
+
+// A source whose reading can be held up, as a reader preempted in the middle
+// of it would be.
+class HeldFrameSource final : public timeline::FrameSource
+{
+public:
+    bool frameNow (std::uint32_t& f) override
+    {
+        if (holdNext.exchange (false))
+        {
+            held = true;
+            while (! released.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        f = frame.load();
+        return true;
+    }
+    bool cycleStartFrame (std::uint32_t& f) override
+    {
+        f = frame.load();
+        return true;
+    }
+    double sampleRate() override { return rate; }
+
+    std::atomic<std::uint32_t> frame { 1000 };
+    std::atomic<bool> holdNext { false };
+    std::atomic<bool> held { false };
+    std::atomic<bool> released { false };
+};
+
+// One reader stuck in the middle of a reading never holds up another: the
+// process cycle, the clock thread and the message thread all read the
+// timeline, and none of them may wait for the others.
+TEST (TimelineReaders, AReaderHeldUpInTheMiddleHoldsUpNoOther)
+{
+    HeldFrameSource source;
+    timeline::setFrameSource (&source);
+    source.holdNext = true;
+    auto heldReader = std::async (std::launch::async, [] { return timeline::now(); });
+    while (! source.held.load())
+        std::this_thread::yield();
+
+    source.frame += 4800;
+    auto otherReader = std::async (std::launch::async, []
+    {
+        const double at = timeline::now();
+        const double cycle = timeline::cycleStart();
+        return at + cycle;
+    });
+    const bool otherReturned = otherReader.wait_for (std::chrono::seconds (2)) == std::future_status::ready;
+    source.released = true;
+    heldReader.get();
+    EXPECT_TRUE (otherReturned);
+    otherReader.get();
+    timeline::releaseFrameSource (&source);
 }
 } // namespace
