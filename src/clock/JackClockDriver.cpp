@@ -3,11 +3,10 @@
 #if VELKA_HAS_JACK
 
 #include "clock/SequencerClockThread.h"
-#include "engine/SequencerClock.h"
 #include "midi/JackSession.h"
 #include "midi/MidiDev.h"
+#include "midi/Timeline.h"
 
-#include <algorithm>
 #include <atomic>
 
 namespace
@@ -37,10 +36,13 @@ private:
     void process (jack_nframes_t frames) override
     {
         const double rate = sampleRate.load (std::memory_order_relaxed);
-        const double cycleSeconds = rate > 0.0 ? frames / rate : 0.0;
-        const int maxTicks = std::max (1, static_cast<int> (cycleSeconds / minimumWakeInterval));
-        const auto sends = midiDev.runWhereSendsNeverWait ([this, maxTicks, cycleSeconds]
-                                                           { clock.serveFromCycle (maxTicks, cycleSeconds); });
+        if (rate <= 0.0)
+            return;
+        const double cycleSeconds = frames / rate;
+        // What is stamped with this time goes out at the cycle's first frame.
+        const double earliestStamp = timeline::cycleStart() - JackSession::outputLatencyFrames (frames, rate) / rate;
+        const auto sends = midiDev.runWhereSendsNeverWait ([this, cycleSeconds, earliestStamp]
+                                                           { clock.serveFromCycle (cycleSeconds, earliestStamp); });
         if (sends == MidiDev::CycleSends::mayWait)
             clock.endCycleService();
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #if JUCE_LINUX || JUCE_BSD
  #include <pthread.h>
@@ -79,7 +80,7 @@ void SequencerClockThread::requestRealtimeScheduling()
     juce::Logger::writeToLog ("Sequencer clock: no real-time scheduling allowed, running as an ordinary thread");
 }
 
-void SequencerClockThread::serveFromCycle (int maxTicks, double cycleSeconds)
+void SequencerClockThread::serveFromCycle (double cycleSeconds, double earliestStamp)
 {
     const std::unique_lock<std::mutex> lock (stepLock, std::try_to_lock);
     if (! lock.owns_lock())
@@ -93,11 +94,28 @@ void SequencerClockThread::serveFromCycle (int maxTicks, double cycleSeconds)
         return;
     const double at = now();
     leaveIdle (at);
-    // Every tick due by the cycle's start, each stamped with its own time;
-    // more than one a millisecond only catches up after a stall.
-    int ticks = 0;
-    while (ticks < maxTicks && clockStep (at, origin))
-        ++ticks;
+    runDueTicks (at, earliestStamp - origin);
+}
+
+void SequencerClockThread::runDueTicks (double at, double earliest)
+{
+    const double period = tickPeriod();
+    const double overdue = at + earlyTolerance - nextTickTime;
+    if (overdue < 0.0 || period <= 0.0)
+        return;
+    // The room between the earliest stamp and now holds the ticks on time
+    // and those caught up; no more ticks than fit it a period apart, plus
+    // one, run in one cycle.
+    const double room = std::max (at - earliest, period);
+    const double count = std::min (std::floor (overdue / period), std::floor (2.0 * room / period)) + 1.0;
+    const double gap = std::min (period, room / count);
+    double stamp = earliest - gap;
+    for (int i = 0; i < static_cast<int> (count); ++i)
+    {
+        stamp = std::max (nextTickTime, stamp + gap);
+        if (! stampedClockStep (at, origin + stamp))
+            return;
+    }
 }
 
 void SequencerClockThread::endCycleService()

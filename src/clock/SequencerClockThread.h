@@ -34,10 +34,17 @@ public:
     void wake();
 
     // From the process cycle of an audio server whose cycles carry every
-    // message a tick sends: runs the ticks due by now, at most maxTicks,
-    // unless the thread is running one (then they run in the next cycle).
-    // Never waits and never allocates. cycleSeconds: the cycle's length.
-    void serveFromCycle (int maxTicks, double cycleSeconds);
+    // message a tick sends: runs every tick due by now, each stamped with
+    // its own time, unless the thread is running one (then they run in the
+    // next cycle). earliestStamp: the earliest time on the timeline whose
+    // messages still go out in this cycle at their own frame. Ticks due
+    // before it (after a missed cycle or a stall) are stamped later, in
+    // order, one tick period apart where that fits before the ticks that
+    // are on time, else evenly spread over that room; a cycle runs at most
+    // the ticks that fit into it so, and the schedule catches up over the
+    // next cycles without skipping any. Never waits and never allocates.
+    // cycleSeconds: the cycle's length.
+    void serveFromCycle (double cycleSeconds, double earliestStamp);
     // The cycles no longer serve the clock: the thread takes over at once.
     // Any thread; never waits.
     void endCycleService();
@@ -71,6 +78,9 @@ private:
     // next.
     bool nextWakeUnlessIdle (double previousCall, double& wakeAt);
     void stepOnThread (double call);
+    // Under stepLock: the ticks due by `at`, none stamped before `earliest`
+    // (both since the origin).
+    void runDueTicks (double at, double earliest);
 
     // How long the thread waits at least while the timeline stands still:
     // about a JACK period, rather than a wake-up every millisecond.

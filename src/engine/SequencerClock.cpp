@@ -18,10 +18,15 @@ double tickPeriod()
 
 bool clockStep (double now, double origin)
 {
+    return stampedClockStep (now, origin + nextTickTime);
+}
+
+bool stampedClockStep (double now, double stamp)
+{
     if (now < nextTickTime - earlyTolerance)
         return false;
 
-    setScheduledTickTime (origin + nextTickTime);
+    setScheduledTickTime (stamp);
     tick();
     setScheduledTickTime (-1.0);
 

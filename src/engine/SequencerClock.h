@@ -17,6 +17,10 @@ constexpr double minimumWakeInterval = 0.001;
 // (see OutMessage::time), used to stamp the messages of the tick with the
 // time they are meant for. Returns whether a tick ran.
 bool clockStep (double now, double origin);
+// The same, with the tick's messages stamped with `stamp` (on the host's
+// clock) instead of the tick's own time: a tick that runs too late for its
+// own time goes out at a later one.
+bool stampedClockStep (double now, double stamp);
 
 // Seconds between two ticks at the current tempo and time base.
 double tickPeriod();

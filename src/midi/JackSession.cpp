@@ -219,7 +219,7 @@ bool JackSession::cycleStartFrame (std::uint32_t& frame)
 jack_nframes_t JackSession::dueFrame (double time)
 {
     const double rate = jack_get_sample_rate (client);
-    const auto latency = jack_get_buffer_size (client) + static_cast<jack_nframes_t> (std::lround (safetyMarginSeconds * rate));
+    const auto latency = outputLatencyFrames (jack_get_buffer_size (client), rate);
     std::uint32_t frame = 0;
     if (time >= 0.0 && timeline::toFrame (*this, time, frame))
         return frame + latency;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,11 @@ public:
     // Added to the period to form the constant output latency: covers the
     // lateness of the sending thread.
     static constexpr double safetyMarginSeconds = 0.002;
+    // The constant output latency in frames, for a period and sample rate.
+    static jack_nframes_t outputLatencyFrames (jack_nframes_t period, double rate)
+    {
+        return period + static_cast<jack_nframes_t> (std::lround (safetyMarginSeconds * rate));
+    }
 
     // The session this process has, or a new one on a running server (never
     // started for us); null without a server.

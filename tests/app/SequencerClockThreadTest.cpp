@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -125,7 +127,7 @@ private:
         while (! finished.load())
         {
             if (serving.load())
-                clock.serveFromCycle (static_cast<int> (cycleSeconds / minimumWakeInterval), cycleSeconds);
+                clock.serveFromCycle (cycleSeconds, timeline::now() - 1.0);
             std::this_thread::sleep_for (std::chrono::duration<double> (cycleSeconds));
         }
     }
@@ -205,5 +207,127 @@ TEST (SequencerClockThreadTest, EveryTickRunsOnceWhetherTheCyclesOrTheThreadServ
             ++lastPhaseClocks;
     }
     EXPECT_GT (lastPhaseClocks, 25); // of about 38 due
+}
+
+// Plays `seconds` of cycles of `period` frames on a frame source moved by
+// hand, serving the clock from each as the JACK driver does, with the frames
+// of `stalledCycle` (if any) and `stallFrames` more lost to a stall. Each
+// clock's stamp is kept with the first frame of the cycle it ran in (as its
+// phase) and turned into the frame it goes out at: that of its time plus the
+// output latency.
+constexpr double rate = HandFrameSource::rate;
+
+struct CycleRun
+{
+    int base, tempo;
+    std::uint32_t period;
+    int stalledCycle = -1;
+    std::uint32_t stallFrames = 0;
+
+    struct Clock
+    {
+        std::int64_t frame, cycleStart;
+    };
+
+    std::vector<Clock> play (double seconds) const
+    {
+        HandFrameSource source;
+        timeline::setFrameSource (&source);
+        bpm = static_cast<std::uint16_t> (tempo);
+        timeBase = static_cast<std::uint16_t> (base);
+        ticksPerClock = static_cast<std::uint8_t> (base / 24);
+        syncOn = 1;
+        nextTickTime = firstTickTime;
+        ClockStampHost stampHost;
+        setHost (&stampHost);
+        SequencerClockThread clock (timeline::now() - firstTickTime);
+        stampHost.clock = &clock;
+        togglePlay();
+
+        const std::uint32_t latency = period + static_cast<std::uint32_t> (0.002 * rate);
+        const std::uint32_t firstFrame = source.frame;
+        std::uint32_t start = firstFrame;
+        const int cycles = static_cast<int> (seconds * rate / period);
+        for (int k = 0; k < cycles; ++k)
+        {
+            start += period + (k == stalledCycle ? stallFrames : 0);
+            source.cycleStart = start;
+            source.frame = start + 7; // the cycle woke a little late
+            stampHost.phase = static_cast<int> (start - firstFrame);
+            clock.serveFromCycle (period / rate, timeline::cycleStart() - latency / rate);
+        }
+        togglePlay();
+        setHost (nullptr);
+        syncOn = 0;
+        nextTickTime = firstTickTime;
+
+        std::vector<Clock> clocks;
+        for (const auto& stamp : stampHost.stamps)
+        {
+            std::uint32_t frame = 0;
+            EXPECT_TRUE (timeline::toFrame (source, stamp.time, frame));
+            clocks.push_back ({ static_cast<std::int64_t> (frame + latency - firstFrame), stamp.phase });
+        }
+        timeline::releaseFrameSource (&source);
+        return clocks;
+    }
+
+    double clockFrames() const { return 60.0 * rate / (24.0 * tempo); }
+};
+
+// Every tick due within a cycle runs in it, however many that are, and each
+// clock goes out at the frame of its own time: never before the cycle that
+// writes it (a late message would be written at that cycle's first frame),
+// exactly a clock interval after the one before.
+TEST (SequencerClockCycles, EveryDueTickRunsAndGoesOutAtTheFrameOfItsTime)
+{
+    const CycleRun runs[] = {
+        { 960, 120, 128 }, { 960, 120, 1024 }, { 480, 150, 128 }, { 480, 150, 1024 },
+        { 96, 999, 64 }, { 960, 999, 256 }, { 24, 1, 2048 },
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (testing::Message() << run.base << " at " << run.tempo << " BPM, period " << run.period);
+        const double seconds = run.tempo < 10 ? 8.0 : 1.0;
+        const auto clocks = run.play (seconds);
+        // All due in the time played, less the last period and latency.
+        const double expected = (seconds * rate - 3.0 * run.period - 96.0) / run.clockFrames();
+        ASSERT_GE (static_cast<double> (clocks.size()), expected);
+        for (std::size_t i = 0; i < clocks.size(); ++i)
+        {
+            ASSERT_GE (clocks[i].frame, clocks[i].cycleStart) << "clock " << i << " late";
+            if (i > 0)
+                ASSERT_NEAR (static_cast<double> (clocks[i].frame - clocks[i - 1].frame), run.clockFrames(), 1.0)
+                    << "clock " << i;
+        }
+    }
+}
+
+// A stall that costs the cycles 100 ms: the ticks that fell due meanwhile
+// all run, in order and apart, none before the cycle that writes it, and
+// the schedule is back on its own grid a few cycles later.
+TEST (SequencerClockCycles, TicksLateAfterAStallCatchUpApartAndInOrder)
+{
+    const CycleRun runs[] = {
+        { 48, 120, 256, 20, 4800 }, { 960, 120, 1024, 10, 4800 }, { 960, 120, 128, 40, 4800 },
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (testing::Message() << run.base << " at " << run.tempo << " BPM, period " << run.period);
+        const auto clocks = run.play (1.0);
+        const double expected = (1.0 * rate - 3.0 * run.period - 96.0) / run.clockFrames();
+        ASSERT_GE (static_cast<double> (clocks.size()), expected) << "a clock was lost";
+        const auto grid = [&] (std::size_t i) { return clocks[0].frame + static_cast<std::int64_t> (std::llround (i * run.clockFrames())); };
+        std::size_t late = 0;
+        for (std::size_t i = 1; i < clocks.size(); ++i)
+        {
+            ASSERT_GE (clocks[i].frame, clocks[i].cycleStart) << "clock " << i;
+            ASSERT_GT (clocks[i].frame, clocks[i - 1].frame) << "clock " << i << " bunched";
+            late += std::llabs (clocks[i].frame - grid (i)) > 1 ? 1 : 0;
+        }
+        EXPECT_GT (late, 0u) << "the stall made no clock late";
+        // Back on the grid at the end.
+        EXPECT_NEAR (static_cast<double> (clocks.back().frame - grid (clocks.size() - 1)), 0.0, 1.0);
+    }
 }
 } // namespace
