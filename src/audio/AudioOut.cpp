@@ -29,11 +29,11 @@ AudioOut::AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueu
       pluginSlots { PluginHost (clock), PluginHost (clock), PluginHost (clock), PluginHost (clock) },
       testSound (clock)
 {
-    mixer.addInputSource (&testSound, false);
+    sources[0] = &testSound;
     for (int slot = 0; slot < numSlots; ++slot)
     {
         auto& host = pluginSlots[static_cast<std::size_t> (slot)];
-        mixer.addInputSource (&host, false);
+        sources[static_cast<std::size_t> (slot) + 1] = &host;
         host.setDeviceManager (&deviceManager);
         host.setSlotIndex (slot);
         host.onNameChanged = [this] { sendChangeMessage(); };
@@ -56,7 +56,6 @@ AudioOut::~AudioOut()
     delete deviceSelector.getComponent();
     shutdownAudio();
     deviceManager.closeAudioDevice();
-    mixer.removeAllInputs();
 }
 
 void AudioOut::restorePlugins (const SlotTexts& texts)
@@ -79,28 +78,51 @@ AudioOut::SlotTexts AudioOut::getSlotTexts() const
     return texts;
 }
 
+// The sources are prepared one by one: each is silent while it is, the
+// others play on; only the mixing buffer holds up the whole block.
 void AudioOut::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     const auto* device = deviceManager.getCurrentAudioDevice();
     blocksInTimelineCycles.store (device != nullptr && device->getTypeName() == jackDeviceTypeName);
-    mixer.prepareToPlay (samplesPerBlockExpected, sampleRate);
+    {
+        const std::lock_guard<std::mutex> lock (mixLock);
+        mixBuffer.setSize (numOutputChannels, samplesPerBlockExpected);
+    }
+    for (auto* source : sources)
+        source->prepareToPlay (samplesPerBlockExpected, sampleRate);
 }
 
 void AudioOut::releaseResources()
 {
-    mixer.releaseResources();
+    for (auto* source : sources)
+        source->releaseResources();
 }
 
 void AudioOut::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    // While nothing sounds the block is cleared without a pass through the
-    // mixer and every source: a stopped program's audio cycle stays cheap.
+    info.clearActiveBufferRegion();
+    // While nothing sounds the block is only cleared, without a pass
+    // through every source: a stopped program's audio cycle stays cheap.
     if (isSilent())
-    {
-        info.clearActiveBufferRegion();
         return;
+    const std::unique_lock<std::mutex> lock (mixLock, std::try_to_lock);
+    if (lock.owns_lock())
+        mixSources (info);
+}
+
+void AudioOut::mixSources (const juce::AudioSourceChannelInfo& info)
+{
+    const int channels = info.buffer->getNumChannels();
+    mixBuffer.setSize (std::max (channels, mixBuffer.getNumChannels()), std::max (info.numSamples, mixBuffer.getNumSamples()),
+                       true, false, true);
+    juce::AudioBuffer<float> part (mixBuffer.getArrayOfWritePointers(), channels, info.numSamples);
+    const juce::AudioSourceChannelInfo partInfo (&part, 0, info.numSamples);
+    for (auto* source : sources)
+    {
+        source->getNextAudioBlock (partInfo);
+        for (int channel = 0; channel < channels; ++channel)
+            info.buffer->addFrom (channel, info.startSample, part, channel, 0, info.numSamples);
     }
-    mixer.getNextAudioBlock (info);
 }
 
 bool AudioOut::isSilent() const

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 // Built before the component base, which plays through it.
 struct AudioOutDevices
@@ -76,11 +77,17 @@ public:
 private:
     // Audio thread: no source would give anything but silence.
     bool isSilent() const;
+    // Audio thread, under mixLock: adds each source that sounds to `info`.
+    void mixSources (const juce::AudioSourceChannelInfo& info);
 
     std::unique_ptr<juce::XmlElement> savedDeviceState;
     std::array<PluginHost, numSlots> pluginSlots;
     SynthAudioSource testSound;
-    juce::MixerAudioSource mixer;
+    // The test sound and the slots, mixed here rather than by a mixer that
+    // would make the audio thread wait while one of them is prepared.
+    std::array<juce::AudioSource*, numSlots + 1> sources {};
+    juce::AudioBuffer<float> mixBuffer;
+    std::mutex mixLock; // only tried by the audio thread
     juce::Component::SafePointer<juce::DialogWindow> deviceSelector;
     JackDeviceRejoin jackRejoin { deviceManager };
     std::unique_ptr<PeriodicCall> serverWatch;

@@ -265,20 +265,19 @@ bool PluginHost::createInstance (const juce::PluginDescription& description, juc
 {
     unloadPlugin (true);
 
+    // Made and prepared before the audio thread can reach it, which can take
+    // seconds: meanwhile the slot is silent and everything else plays on.
+    const auto setup = currentSetup();
+    auto fresh = formatManager.createPluginInstance (description, setup.sampleRate, setup.blockSize, error);
+    if (fresh == nullptr)
+        return false;
+    fresh->prepareToPlay (setup.sampleRate, setup.blockSize);
     {
         const std::lock_guard<std::mutex> lock (instanceLock);
-        const auto setup = currentSetup();
-        instance = formatManager.createPluginInstance (description, setup.sampleRate, setup.blockSize, error);
-        if (instance != nullptr)
-        {
-            instance->prepareToPlay (setup.sampleRate, setup.blockSize);
-            prepareScratch (setup.blockSize);
-            loaded.store (true, std::memory_order_release);
-        }
+        instance = std::move (fresh);
+        prepareScratch (setup.blockSize);
+        loaded.store (true, std::memory_order_release);
     }
-
-    if (instance == nullptr)
-        return false;
     unrestored.reset();
     if (instance->hasEditor())
         editor.reset (instance->createEditorIfNeeded());
@@ -445,8 +444,12 @@ void PluginHost::releaseResources()
 
 void PluginHost::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    const std::lock_guard<std::mutex> lock (instanceLock);
     info.clearActiveBufferRegion();
+    // A slot being prepared or exchanged is silent for this block: the
+    // audio thread never waits for it.
+    const std::unique_lock<std::mutex> lock (instanceLock, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
     if (instance == nullptr)
     {
         // Nothing plays here: what was queued would only sound stale later.

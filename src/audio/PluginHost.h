@@ -125,7 +125,7 @@ private:
         juce::String file, format, index, state;
     };
 
-    // The device's rate and block size, else those last prepared; under instanceLock.
+    // The device's rate and block size, else those last prepared; message thread.
     Setup currentSetup() const;
     juce::AudioPluginFormat* findFormat (const juce::String& ourName) const;
     bool scanWith (const juce::String& ourName, const juce::String& path);
@@ -155,7 +155,7 @@ private:
     std::atomic<bool> loaded { false };
     int slotIndex = 0;
     juce::AudioDeviceManager* deviceManager = nullptr;
-    std::mutex instanceLock;
+    std::mutex instanceLock; // only tried by the audio thread
     juce::AudioPluginFormatManager formatManager;
     TimedMidiQueue midiQueue;
     juce::OwnedArray<juce::PluginDescription> foundTypes;

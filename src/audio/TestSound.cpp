@@ -101,6 +101,7 @@ bool SynthAudioSource::isSilent() const
 
 void SynthAudioSource::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    const std::lock_guard<std::mutex> lock (prepareLock);
     synth.setCurrentPlaybackSampleRate (sampleRate);
     midiQueue.prepare (sampleRate, samplesPerBlockExpected);
 }
@@ -108,6 +109,9 @@ void SynthAudioSource::prepareToPlay (int samplesPerBlockExpected, double sample
 void SynthAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     info.clearActiveBufferRegion();
+    const std::unique_lock<std::mutex> lock (prepareLock, std::try_to_lock);
+    if (! lock.owns_lock())
+        return;
     midiBlock.clear();
     midiQueue.takeBlock (midiBlock, info.startSample, info.numSamples);
     synth.renderNextBlock (*info.buffer, midiBlock, info.startSample, info.numSamples);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 // Volume of the built-in test sound, 0 to 100; read by the audio thread when
 // a note starts, written by the settings window.
@@ -69,6 +70,9 @@ public:
     static constexpr double initialSampleRate = 44100.0;
 
 private:
+    // Held while the synthesiser is prepared; the audio thread only tries
+    // it, so the synthesiser's own lock is never contended.
+    std::mutex prepareLock;
     juce::Synthesiser synth;
     // The synthesiser's voices, read without its lock.
     std::array<const SineWaveVoice*, numVoices> voices {};

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
@@ -133,5 +138,96 @@ TEST (AudioOutTest, ASlotThatCouldNotBeRestoredGivesBackItsSavedTexts)
     auto expected = texts;
     expected[3][3] = restored.getSlotInfo (3, PluginHost::stateInfo);
     EXPECT_EQ (restored.getSlotTexts(), expected);
+}
+
+// Stands in for the audio device: renders block after block on a thread of
+// its own and keeps the peak of each block, by the phase the test is in.
+class BlockThread
+{
+public:
+    BlockThread (juce::AudioSource& s, int p) : source (s), phase (p), thread ([this] { run(); }) {}
+    ~BlockThread()
+    {
+        finished = true;
+        thread.join();
+    }
+
+    std::atomic<int> phase;
+    std::array<std::atomic<int>, 4> blocks {};
+    std::array<std::atomic<float>, 4> loudest {};
+    std::array<std::atomic<float>, 4> quietest {};
+    std::array<std::atomic<int>, 4> loudBlocks {}; // louder than one full-scale source
+
+private:
+    void run()
+    {
+        for (auto& q : quietest)
+            q = 100.0f;
+        juce::AudioBuffer<float> buffer (2, block);
+        while (! finished)
+        {
+            const int p = phase.load();
+            source.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+            OfflineRender::now += block / rate;
+            const float peak = buffer.getMagnitude (0, 0, block);
+            const auto i = static_cast<std::size_t> (p);
+            ++blocks[i];
+            loudest[i] = std::max (loudest[i].load(), peak);
+            quietest[i] = std::min (quietest[i].load(), peak);
+            loudBlocks[i] += peak > 1.01f ? 1 : 0;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    }
+
+    juce::AudioSource& source;
+    std::atomic<bool> finished { false };
+    std::thread thread;
+};
+
+// A plug-in that takes half a second to prepare, loaded into one slot and
+// prepared again in another while the test sound plays: the blocks keep
+// coming all the while, with the test sound in them and the slot being
+// prepared silent.
+TEST (AudioOutTest, ASlotBeingLoadedOrPreparedIsSilentWhileEveryOtherSourcePlaysOn)
+{
+    NoJackServer noServer;
+    const int savedVolume = testSoundVolume;
+    testSoundVolume = 100;
+    AudioOut out (nullptr, &OfflineRender::clock);
+    out.shutdownAudio();
+    out.prepareToPlay (block, rate);
+    OfflineRender::now = 1000.0;
+    ScriptedPluginDialogs::Log log;
+    for (int slot : { 0, 1 })
+        out.getSlot (slot)->setDialogs (std::make_unique<ScriptedPluginDialogs> (log, fixtureBundle));
+    out.getSlot (1)->chooseFile();
+    ASSERT_TRUE (out.isPluginLoaded (1));
+    out.sendToTestSound (shortMessage (noteOn, 69, 127));
+    out.sendToPlugin (1, shortMessage (noteOn, 60, 127));
+
+    enum Phase { before, loading, preparing, after };
+    {
+        BlockThread device (out, before);
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        setenv ("VELKA_TEST_SINE_PREPARE_MS", "500", 1);
+        device.phase = loading;
+        out.getSlot (0)->chooseFile();
+        device.phase = preparing;
+        out.getSlot (1)->prepareToPlay (2 * block, rate); // a new size: prepared in earnest
+        device.phase = after;
+        unsetenv ("VELKA_TEST_SINE_PREPARE_MS");
+
+        EXPECT_TRUE (out.isPluginLoaded (0));
+        EXPECT_GT (device.loudest[before], 1.5f) << "the test sound and slot 1 sound";
+        for (const auto phase : { loading, preparing })
+        {
+            SCOPED_TRACE (phase == loading ? "loading slot 0" : "preparing slot 1");
+            EXPECT_GT (device.blocks[phase], 20) << "the blocks stopped";
+            EXPECT_GT (device.quietest[phase], 0.5f) << "the test sound stopped";
+        }
+        // Slot 1 may still sound in the block that began before it was taken.
+        EXPECT_LE (device.loudBlocks[preparing], 1) << "slot 1 sounded while prepared";
+    }
+    testSoundVolume = savedVolume;
 }
 } // namespace
