@@ -31,8 +31,9 @@ bool serverAnswers()
 }
 } // namespace
 
-PrivateJackServer::PrivateJackServer (Mode m)
-    : serverName ("velka-test-" + std::to_string (getpid()) + "-" + std::to_string (serverCounter++)), mode (m)
+PrivateJackServer::PrivateJackServer (Mode m, int period)
+    : serverName ("velka-test-" + std::to_string (getpid()) + "-" + std::to_string (serverCounter++)), mode (m),
+      period (period)
 {
 }
 
@@ -55,7 +56,7 @@ bool PrivateJackServer::start()
     environmentSet = true;
 
     std::vector<std::string> arguments { "jackd", "-n", serverName, "-d", "dummy", "-r", std::to_string (sampleRate),
-                                         "-p", std::to_string (periodFrames) };
+                                         "-p", std::to_string (period) };
     if (mode == Mode::synchronous)
         arguments.insert (arguments.begin() + 1, "-S");
     pid = startChildProcess (arguments);

@@ -4,9 +4,10 @@
 #include <sys/types.h>
 
 // A private dummy JACK server for one test or benchmark: its own unique
-// name, 48000 Hz, 256-frame periods. While it runs, JACK_DEFAULT_SERVER
-// names it, so every client of the process (and of its children) reaches it
-// and no other. Stopped and the variable restored on destruction.
+// name, 48000 Hz, 256-frame periods unless told otherwise. While it runs,
+// JACK_DEFAULT_SERVER names it, so every client of the process (and of its
+// children) reaches it and no other. Stopped and the variable restored on
+// destruction.
 class PrivateJackServer
 {
 public:
@@ -20,7 +21,7 @@ public:
         asynchronous
     };
 
-    explicit PrivateJackServer (Mode mode = Mode::synchronous);
+    explicit PrivateJackServer (Mode mode = Mode::synchronous, int period = periodFrames);
     ~PrivateJackServer();
 
     PrivateJackServer (const PrivateJackServer&) = delete;
@@ -38,6 +39,7 @@ public:
 private:
     std::string serverName;
     Mode mode;
+    int period;
     pid_t pid = -1;
     bool environmentSet = false;
     bool hadPreviousServer = false;
