@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "app/ComputerKeyboard.h"
+#include "app/AppPaths.h"
 #include "app/Logo.h"
 #include "app/SecondaryWindows.h"
 #include "app/StrandedWindowEvents.h"
@@ -63,7 +64,7 @@ MainComponent::MainComponent()
     setSize (width, height);
 
     audioOut = std::make_unique<AudioOut> (settingsStore->takeSavedDeviceState());
-    audioOut->restorePlugins (settingsStore->pluginTexts);
+    audioOut->restorePlugins (settingsStore->pluginTexts, AppPaths::settingsFolder().getChildFile ("Velka.restoring"));
     audioOut->addChangeListener (this);
 
     initialiseSequencer();

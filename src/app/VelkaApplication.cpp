@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
+#include "audio/PluginTrial.h"
 #include "files/FileWriting.h"
 #include "files/RecoveryCopies.h"
 
@@ -45,6 +46,13 @@ bool VelkaApplication::moreThanOneInstanceAllowed()
 
 void VelkaApplication::initialise (const juce::String&)
 {
+    // A child started to try a plug-in does only that.
+    if (const auto parameters = getCommandLineParameterArray(); plugintrial::isRequested (parameters))
+    {
+        setApplicationReturnValue (plugintrial::runInChild (parameters));
+        quit();
+        return;
+    }
     AppPaths::configure (getCommandLineParameterArray());
 
     instanceLock = std::make_unique<juce::InterProcessLock> (instanceLockName());

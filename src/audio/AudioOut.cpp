@@ -58,15 +58,25 @@ AudioOut::~AudioOut()
     deviceManager.closeAudioDevice();
 }
 
-void AudioOut::restorePlugins (const SlotTexts& texts)
+void AudioOut::restorePlugins (const SlotTexts& texts, const juce::File& restoringMark)
 {
+    const auto crashedSlot = restoringMark.existsAsFile() ? restoringMark.loadFileAsString().getIntValue() : -1;
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto& t = texts[static_cast<std::size_t> (slot)];
         auto& host = pluginSlots[static_cast<std::size_t> (slot)];
-        host.restoreSlot (t[0], t[1], t[2], t[3]);
         host.setSlotIndex (slot);
+        if (slot == crashedSlot)
+        {
+            host.warn ("Plug-in slot " + juce::String (slot + 1) + " is left empty: its plug-in ended Velka while "
+                       "loading at the last start.\n  " + t[0]);
+            continue;
+        }
+        if (t[0].isNotEmpty())
+            restoringMark.replaceWithText (juce::String (slot));
+        host.restoreSlot (t[0], t[1], t[2], t[3]);
     }
+    restoringMark.deleteFile();
 }
 
 AudioOut::SlotTexts AudioOut::getSlotTexts() const

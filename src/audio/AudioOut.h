@@ -37,7 +37,10 @@ public:
     explicit AudioOut (std::unique_ptr<juce::XmlElement> deviceState, TimedMidiQueue::Clock clock = blockClock);
     ~AudioOut() override;
 
-    void restorePlugins (const SlotTexts& texts);
+    // Loads the saved plug-ins, each while `restoringMark` names its slot:
+    // a slot still named there at the next start (its plug-in ended the
+    // program while loading) is left empty, with an alert.
+    void restorePlugins (const SlotTexts& texts, const juce::File& restoringMark);
     // The texts of every slot as the settings file keeps them.
     SlotTexts getSlotTexts() const;
 

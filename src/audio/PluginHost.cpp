@@ -12,6 +12,9 @@ const juce::String alertTitle { "Plug-in Loading..." };
 const juce::String noPluginMessage { "No plug-ins are found in this file.\n\n(A plug-in must be 64-bit.)" };
 const juce::String cannotLoadMessage { "Cannot load a plugin: " };
 const juce::String severalTypesMessage { " plug-ins are found in this file.\nSelect one of them." };
+const juce::String crashedMessage { "The plug-in crashed while loading, so it is not loaded:\n  " };
+const juce::String hungMessage { "The plug-in did not finish loading within " + juce::String (plugintrial::timeoutMs / 1000)
+                                 + " seconds, so it is not loaded:\n  " };
 const juce::String vst2Name { "VST2" };
 const juce::String vst3Name { "VST3" };
 const juce::String lv2Name { "LV2" };
@@ -188,18 +191,44 @@ void PluginHost::listLv2Instruments (juce::AudioPluginFormat& format, const juce
 }
 #endif
 
+juce::StringArray PluginHost::scanOrder()
+{
+    if (acceptVst2Plugins)
+        return { vst2Name, vst3Name, lv2Name };
+    return { vst3Name, lv2Name };
+}
+
+bool PluginHost::passesTrial (const juce::String& file)
+{
+    if (tryFirst == nullptr)
+        return true;
+    switch (tryFirst (file, scanOrder()))
+    {
+        case plugintrial::Outcome::crashed: warn (crashedMessage + file); return false;
+        case plugintrial::Outcome::hung: warn (hungMessage + file); return false;
+        case plugintrial::Outcome::passed:
+        case plugintrial::Outcome::notRun: return true;
+    }
+    return true;
+}
+
 void PluginHost::scanChosenFile (const juce::String& path)
 {
-    chosenFile = bundleOf (path);
+    const auto file = bundleOf (path);
+    if (! passesTrial (file))
+        return;
+    chosenFile = file;
     foundTypes.clear();
     chosenFormat = {};
 
-    if (acceptVst2Plugins && scanWith (vst2Name, chosenFile))
-        chosenFormat = vst2Name;
-    else if (scanWith (vst3Name, chosenFile))
-        chosenFormat = vst3Name;
-    else if (scanWith (lv2Name, chosenFile))
-        chosenFormat = lv2Name;
+    for (const auto& format : scanOrder())
+    {
+        if (scanWith (format, chosenFile))
+        {
+            chosenFormat = format;
+            break;
+        }
+    }
 
     if (foundTypes.isEmpty())
     {
@@ -235,6 +264,26 @@ void PluginHost::selectType (int index)
     pluginIndex = juce::String (index);
     pluginName = description.name;
     nameChanged();
+}
+
+void PluginHost::tryEveryType (const juce::String& file, const juce::StringArray& formats)
+{
+    foundTypes.clear();
+    for (const auto& format : formats)
+        if (scanWith (format, file))
+            break;
+
+    const auto setup = currentSetup();
+    prepareToPlay (setup.blockSize, setup.sampleRate);
+    juce::AudioBuffer<float> buffer (2, setup.blockSize);
+    for (const auto* type : foundTypes)
+    {
+        loadPlugin (*type);
+        addMessage (makeMessage (0x90, 60, 100, 3));
+        getNextAudioBlock ({ &buffer, 0, setup.blockSize });
+    }
+    unloadPlugin (true);
+    foundTypes.clear();
 }
 
 PluginHost::Setup PluginHost::currentSetup() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/PluginDialogs.h"
+#include "audio/PluginTrial.h"
 #include "audio/TimedMidiQueue.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -51,9 +52,17 @@ public:
     // The kinds of text that getSlotInfo gives.
     enum SlotInfo { fileInfo = 0, formatInfo, indexInfo, stateInfo, nameInfo, loadedInfo };
 
-    // "Load": asks for a file and scans what was picked.
+    // "Load": asks for a file and scans what was picked. The file is tried
+    // first (tryFirst); one that crashes or hangs there is refused with an
+    // alert, and the slot stays as it was.
     void chooseFile();
     void scanChosenFile (const juce::String& path);
+    // The trial of a picked file; none in the trial's own child.
+    std::function<plugintrial::Outcome (const juce::String& file, const juce::StringArray& formats)> tryFirst = plugintrial::tryInChild;
+    // The trial's work: scans the file with the formats in order, as a pick
+    // is scanned, and loads each plug-in found, rendering a block with a
+    // note; leaves the slot empty.
+    void tryEveryType (const juce::String& file, const juce::StringArray& formats);
     void selectType (int index);
     void loadPlugin (const juce::PluginDescription& description);
     // Unloads the plug-in; the texts of a plug-in that could not be restored stay.
@@ -71,6 +80,7 @@ public:
     void restoreSlot (const juce::String& file, const juce::String& format,
                       const juce::String& index, const juce::String& state);
     juce::String getSlotInfo (int kind) const;
+    void warn (const juce::String& message);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -144,7 +154,9 @@ private:
 #endif
     void prepareScratch (int blockSize);
     void renderInstance (const juce::AudioSourceChannelInfo& info);
-    void warn (const juce::String& message);
+    // Our format names, in the order a picked file is scanned with them.
+    static juce::StringArray scanOrder();
+    bool passesTrial (const juce::String& file);
     void nameChanged();
 
     juce::Component::SafePointer<PluginWindow> editorWindow;

@@ -1,6 +1,7 @@
 #include "AudioMeasure.h"
 #include "OfflineRender.h"
 #include "ScriptedPluginDialogs.h"
+#include "TempFolder.h"
 
 #include "audio/AudioOut.h"
 
@@ -113,7 +114,10 @@ TEST (AudioOutTest, TheSlotTextsAreTheSlotsOwn)
 
     AudioOut restored (nullptr, &OfflineRender::clock);
     restored.shutdownAudio();
-    restored.restorePlugins (texts);
+    TempFolder folder;
+    const auto mark = juce::File (folder.text()).getChildFile ("Velka.restoring");
+    restored.restorePlugins (texts, mark);
+    EXPECT_FALSE (mark.exists());
     EXPECT_TRUE (restored.isPluginLoaded (3));
     EXPECT_EQ (restored.getSlotInfo (3, PluginHost::nameInfo), "VelkaTestSine");
     EXPECT_EQ (restored.getSlotTexts(), texts);
@@ -130,7 +134,8 @@ TEST (AudioOutTest, ASlotThatCouldNotBeRestoredGivesBackItsSavedTexts)
 
     AudioOut restored (nullptr, &OfflineRender::clock);
     restored.shutdownAudio();
-    restored.restorePlugins (texts);
+    TempFolder folder;
+    restored.restorePlugins (texts, juce::File (folder.text()).getChildFile ("Velka.restoring"));
     EXPECT_FALSE (restored.isPluginLoaded (0));
     EXPECT_TRUE (restored.isPluginLoaded (3));
     EXPECT_EQ (restored.getSlotInfo (0, PluginHost::nameInfo), "Strings (missing)");
