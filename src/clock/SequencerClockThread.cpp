@@ -120,18 +120,34 @@ void SequencerClockThread::runDueTicks (double at, double earliest)
 
 void SequencerClockThread::endCycleService()
 {
-    // Without the mutex, so a process cycle never waits for it; a wake-up
-    // lost to the race is made good by the thread's next look.
-    if (servedByCycles.exchange (false, std::memory_order_acq_rel))
-        wakeEvent.notify_all();
+    if (! servedByCycles.exchange (false, std::memory_order_acq_rel))
+        return;
+    // Under the mutex, so the thread cannot be between its look at the flag
+    // and its wait; but a process cycle never waits for it. The thread holds
+    // it only for that look: a few tries nearly always find it free, and
+    // otherwise the thread's next look is due within the stop margin.
+    constexpr int tries = 64;
+    for (int i = 0; i < tries; ++i)
+    {
+        if (mutex.try_lock())
+        {
+            wakeEvent.notify_all();
+            mutex.unlock();
+            return;
+        }
+    }
+    wakeEvent.notify_all();
+}
+
+double SequencerClockThread::cyclesStopCountedAt() const
+{
+    const double gap = std::max (longestCycleGap, 4.0 * servingCycleSeconds.load (std::memory_order_relaxed));
+    return lastServingCycle.load (std::memory_order_relaxed) + gap;
 }
 
 bool SequencerClockThread::isServedByCycles() const
 {
-    if (! servedByCycles.load (std::memory_order_acquire))
-        return false;
-    const double gap = std::max (longestCycleGap, 4.0 * servingCycleSeconds.load (std::memory_order_relaxed));
-    return hiResSeconds() - lastServingCycle.load (std::memory_order_relaxed) < gap;
+    return servedByCycles.load (std::memory_order_acquire) && hiResSeconds() < cyclesStopCountedAt();
 }
 
 bool SequencerClockThread::noteIdle()
@@ -186,7 +202,8 @@ bool SequencerClockThread::sleepUntil (double seconds, bool timelineStill)
 }
 
 // While stopped, until playback starts: a server gone meanwhile is noticed
-// then. While playing, a look every cycleCheckPeriod.
+// then. While playing, until the cycles would count as stopped (each cycle
+// moves that moment on, so the thread wakes about once a gap).
 bool SequencerClockThread::sleepWhileCyclesServe (bool idle)
 {
     std::unique_lock<std::mutex> lock (mutex);
@@ -197,7 +214,7 @@ bool SequencerClockThread::sleepWhileCyclesServe (bool idle)
     if (idle)
         wakeEvent.wait (lock, ended);
     else
-        wakeEvent.wait_for (lock, toDuration (cycleCheckPeriod), ended);
+        wakeEvent.wait_for (lock, toDuration (cyclesStopCountedAt() - hiResSeconds() + takeOverMargin), ended);
     woken = false;
     return ! stopping;
 }

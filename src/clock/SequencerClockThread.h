@@ -15,10 +15,10 @@
 // log and runs as an ordinary high-priority thread.
 //
 // While an audio server's process cycle serves the clock (serveFromCycle),
-// the cycle runs the due ticks instead and the thread only looks twice a
-// second whether the cycles still come; it takes over as soon as they end
-// their service (a server that goes ends it) or stop coming. The two never
-// run a tick at once.
+// the cycle runs the due ticks instead and the thread sleeps until the
+// cycles would count as stopped; it takes over as soon as they end their
+// service (a server that goes ends it) or, a few milliseconds past that
+// moment, when they stop coming. The two never run a tick at once.
 class SequencerClockThread final : private juce::Thread
 {
 public:
@@ -46,18 +46,20 @@ public:
     // cycleSeconds: the cycle's length.
     void serveFromCycle (double cycleSeconds, double earliestStamp);
     // The cycles no longer serve the clock: the thread takes over at once.
-    // Any thread; never waits.
+    // Any thread; never waits (the thread's wake-up is sent under its mutex
+    // when the mutex is free; else its next look, due by the time the cycles
+    // would count as stopped, finds the end).
     void endCycleService();
     // Whether the cycles serve the clock now.
     bool isServedByCycles() const;
 
-    // How often the thread looks whether the cycles still come while they
-    // serve the clock during playback: a safety net for cycles that stop
-    // without their service being ended.
-    static constexpr double cycleCheckPeriod = 0.5;
     // The cycles have stopped coming after this long without one, or four
     // cycles if that is longer.
     static constexpr double longestCycleGap = 0.05;
+    // While the cycles serve a playing clock, the thread looks again this
+    // long after the moment they would count as stopped: cycles that stop
+    // without ending their service are taken over that soon.
+    static constexpr double takeOverMargin = 0.002;
 
 private:
     void run() override;
@@ -67,6 +69,8 @@ private:
     bool sleepUntilWoken();
     bool sleepUntil (double seconds, bool timelineStill); // on the clock, since the origin
     bool sleepWhileCyclesServe (bool idle);
+    // High-resolution seconds at which the cycles count as stopped.
+    double cyclesStopCountedAt() const;
     double now() const;
 
     // Under stepLock: whether the clock is idle, noted for leaveIdle.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -328,6 +329,65 @@ TEST (SequencerClockCycles, TicksLateAfterAStallCatchUpApartAndInOrder)
         EXPECT_GT (late, 0u) << "the stall made no clock late";
         // Back on the grid at the end.
         EXPECT_NEAR (static_cast<double> (clocks.back().frame - grid (clocks.size() - 1)), 0.0, 1.0);
+    }
+}
+
+// Cycles that stop coming without ending their service (a server that
+// hangs, a driver gone): the thread takes the ticks over soon after the
+// cycles count as stopped, not at a look that may be half a second away.
+// Each round plays on the cycles, then they stop without a word.
+TEST (SequencerClockThreadTest, CyclesThatStopWithoutAWordAreTakenOverOnceTheyCountAsStopped)
+{
+    using namespace std::chrono_literals;
+    bpm = 120;
+    timeBase = 48;
+    ticksPerClock = 2;
+    syncOn = 1;
+    nextTickTime = firstTickTime;
+
+    ClockStampHost stampHost;
+    setHost (&stampHost);
+    SequencerClockThread clock (timeline::now() - firstTickTime);
+    stampHost.clock = &clock;
+    clock.start();
+    CycleStandIn cycles (clock);
+    togglePlay();
+    constexpr int rounds = 3;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        stampHost.phase = 2 * round - 1;
+        cycles.serving = true;
+        std::this_thread::sleep_for (200ms);
+        stampHost.phase = 2 * round;
+        cycles.serving = false;
+        std::this_thread::sleep_for (300ms);
+    }
+    togglePlay();
+    std::this_thread::sleep_for (50ms);
+    clock.stop();
+    setHost (nullptr);
+    syncOn = 0;
+    nextTickTime = firstTickTime;
+
+    // The cycles count as stopped 50 ms after the last one (five-millisecond
+    // cycles); the clocks due meanwhile run late by at most that and the
+    // thread's wake-up. A look every half second would leave some of them
+    // up to 0.55 s late.
+    const std::lock_guard<std::mutex> lock (stampHost.mutex);
+    double latest[rounds + 1] {};
+    int clocks[rounds + 1] {};
+    for (const auto& stamp : stampHost.stamps)
+    {
+        if (stamp.phase % 2 != 0 || stamp.phase == 0)
+            continue;
+        const int round = stamp.phase / 2;
+        latest[round] = std::max (latest[round], stamp.lateness);
+        ++clocks[round];
+    }
+    for (int round = 1; round <= rounds; ++round)
+    {
+        EXPECT_GT (clocks[round], 10) << "round " << round << ": of about 14 due while the cycles were gone";
+        EXPECT_LT (latest[round], SequencerClockThread::longestCycleGap + 0.1) << "round " << round;
     }
 }
 } // namespace
