@@ -1,6 +1,7 @@
 #include "settings/KeyRowEditor.h"
 
 #include "app/ComputerKeyboard.h"
+#include "engine/Host.h"
 #include "settings/SettingsDrawing.h"
 
 KeyRowEditor::KeyRowEditor (std::string& rowSetting, int keys) : setting (rowSetting), keyCount (keys)
@@ -19,6 +20,8 @@ void KeyRowEditor::commit()
     {
         setting = text.toStdString();
         buildKeyNames();
+        // The Controller Screen names the keys of the pads.
+        host().refreshControllerScreen();
         return;
     }
     setText (juce::String (setting), juce::dontSendNotification);

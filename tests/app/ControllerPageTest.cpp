@@ -140,8 +140,11 @@ TEST_F (ControllerPageTest, KeyRowsTakeOnlyExactlyTheirNumberOfAssignableKeys)
         editor.clear();
         editor.insertTextAtCaret (c.typed);
         EXPECT_EQ (editor.getText(), c.shownBeforeCommit) << c.typed;
+        const int refreshesBefore = recorder.screenRefreshes;
         editor.commit();
         const auto& setting = c.funcPads ? computerKeyboardFuncPads : computerKeyboardRows[0];
+        EXPECT_EQ (recorder.screenRefreshes > refreshesBefore, std::string (c.setting) == c.shownBeforeCommit)
+            << c.typed << ": the Controller Screen shows the key names of a taken row at once";
         EXPECT_EQ (setting, c.setting) << c.typed;
         EXPECT_EQ (editor.getText(), c.setting) << c.typed;
     }
