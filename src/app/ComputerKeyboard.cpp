@@ -1,5 +1,7 @@
 #include "app/ComputerKeyboard.h"
 
+#include "app/PhysicalKeys.h"
+
 #include "controller/input/ComputerKeys.h"
 #include "controller/input/PadInput.h"
 #include "controller/input/ScriptKeys.h"
@@ -42,11 +44,6 @@ int frameworkKeyCode (std::string_view name)
     return 0;
 }
 
-bool isKeyCurrentlyDown (int code)
-{
-    return juce::KeyPress::isKeyCurrentlyDown (code);
-}
-
 int modifierBitsOf (const juce::ModifierKeys& m)
 {
     // Where the framework's command modifier is the Ctrl key, Ctrl reports both.
@@ -64,14 +61,15 @@ void buildKeyNames()
 
 bool computerKeyPressed (const juce::KeyPress& key)
 {
-    return scriptTakesKeys() && scriptKeyDown (key.getKeyCode());
+    return scriptTakesKeys() && scriptKeyDown (physicalKeys::heldKeyCode (key.getKeyCode()));
 }
 
 bool computerKeyStateChanged (bool isKeyDown)
 {
+    const auto keyState = physicalKeys::readNow();
     if (scriptTakesKeys())
-        return scriptKeyStateChanged (isKeyDown, isKeyCurrentlyDown);
-    pollComputerKeyboard (isKeyCurrentlyDown);
+        return scriptKeyStateChanged (isKeyDown, keyState);
+    pollComputerKeyboard (keyState);
     return true;
 }
 
