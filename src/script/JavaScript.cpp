@@ -5,6 +5,7 @@
 #include "script/SampleScript.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptPrelude.h"
+#include "script/ScriptInterpreter.h"
 #include "script/ScriptRunner.h"
 #include "script/VelkaClass.h"
 
@@ -20,7 +21,7 @@ constexpr double executionLimitSeconds = 1.0;
 
 // The interpreter reports script errors as its result; running out of
 // memory (a script building huge strings) is reported the same way.
-juce::Result executeGuarded (juce::JavascriptEngine& engine, const juce::String& code)
+juce::Result executeGuarded (ScriptInterpreter& engine, const juce::String& code)
 {
     try
     {
@@ -111,17 +112,17 @@ void JavaScript::timerCallback (int timerId)
 void JavaScript::runScript()
 {
     const auto prelude = buildScriptPrelude();
-
-    juce::JavascriptEngine engine;
-    engine.maximumExecutionTime = juce::RelativeTime::seconds (executionLimitSeconds);
-    engine.registerNativeObject ("velka", new VelkaClass (*this));
-
     const auto text = codeDocument.getAllContent();
     auto result = juce::Result::ok();
 
     const double start = juce::Time::getMillisecondCounterHiRes();
+    // The interpreter and everything the script built live and die on the
+    // script thread, whose stack is large.
     ScriptRunner::run ([&]
     {
+        ScriptInterpreter engine;
+        engine.maximumExecutionTime = juce::RelativeTime::seconds (executionLimitSeconds);
+        engine.registerNativeObject ("velka", new VelkaClass (*this));
         engine.execute (prelude);
         result = executeGuarded (engine, text);
         executeGuarded (engine, scriptEpilogue);

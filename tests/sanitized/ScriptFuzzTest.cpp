@@ -60,6 +60,48 @@ juce::String junkCall (std::mt19937& random)
     return "velka." + method + "(" + args + ");\n";
 }
 
+// Pieces of scripts that build deep, wide, long or self-holding data and hand
+// it to what walks, compares, copies, indexes or drops it. @X stands for the
+// data of one piece, @Y for that of another, @N for a size or an index. Data
+// that holds itself is also kept in a global until the end of the run: the
+// interpreter's reference counting never frees a cycle that the script drops
+// (the end of the run takes apart what the globals hold).
+const char* const dataBuilders[] {
+    "var @X = []; for (var i = 0; i < @N; ++i) @X = [@X];",
+    "var @X = null; for (var i = 0; i < @N; ++i) @X = { v: i, next: @X };",
+    "var @X = []; for (var i = 0; i < @N; ++i) @X.push(i);",
+    "var @X = {}; for (var i = 0; i < @N; ++i) @X[\"k\" + i] = i;",
+    "var @X = \"x\"; for (var i = 0; i < 40 && @X.length < @N; ++i) @X = @X + @X;",
+    "var @X = [1]; @X.push(@X); kept.push(@X);",
+    "var @X = { a: 1 }; @X.self = @X; @X.list = [@X, @X]; kept.push(@X);",
+    "var @X = []; @X[@N] = 1;",
+};
+
+const char* const sizes[] { "0", "1", "10", "1000", "100000", "300000", "1048576", "1048577", "100000000",
+                            "1e300", "-1", "NaN", "2147483647", "4294967296" };
+
+const char* const dataUses[] {
+    "JSON.stringify(@X);", "@X == @Y;", "@X != @Y;", "@X === @Y;", "@X.clone();", "[@X].indexOf(@Y);", "[@X, @Y].contains(@Y);",
+    "[@X].remove(@Y);", "velka.log(@X);", "@X = null;", "@Y = @X;", "@X[1e8] = @Y;", "@X[@N] = @Y;", "trace(@X);",
+    "velka.staticIntArray(0, @X);", "velka.stepNotes(0, 0, @X);", "velka.midiOut(@X);", "eval(@X);",
+};
+
+juce::String dataScript (std::mt19937& random)
+{
+    juce::String text = "var kept = [];\n";
+    const int pieces = std::uniform_int_distribution<int> (1, 3) (random);
+    for (int p = 0; p < pieces; ++p)
+        text << juce::String (pick (random, dataBuilders)).replace ("@X", "d" + juce::String (p))
+                    .replace ("@N", pick (random, sizes)) << "\n";
+    for (int u = 0; u < 3; ++u)
+    {
+        const auto x = "d" + juce::String (std::uniform_int_distribution<int> (0, pieces - 1) (random));
+        const auto y = "d" + juce::String (std::uniform_int_distribution<int> (0, pieces - 1) (random));
+        text << juce::String (pick (random, dataUses)).replace ("@X", x).replace ("@Y", y).replace ("@N", pick (random, sizes)) << "\n";
+    }
+    return text;
+}
+
 void expectValidProgramState()
 {
     for (int t = 0; t < numTracks; ++t)
@@ -125,3 +167,25 @@ TEST_F (ScriptFuzzTest, JunkArgumentsToEveryMethodLeaveAValidProgram)
     }
 }
 } // namespace
+
+// Deep and wide structures, long strings and huge indexes: whatever the script
+// builds and does with it, the run ends (at worst with an error in the log),
+// the program stays valid and the next event runs.
+TEST_F (ScriptFuzzTest, DeepWideAndHugeDataLeaveAWorkingProgram)
+{
+    createHost();
+    std::mt19937 random (20261213);
+    for (int run = 0; run < 40; ++run)
+    {
+        const auto text = dataScript (random);
+        setScript (text);
+        script->runScript();
+        SCOPED_TRACE (text);
+        ASSERT_NO_FATAL_FAILURE (expectValidProgramState());
+
+        script->clearLog();
+        setScript ("velka.log(\"next\");");
+        script->runScript();
+        ASSERT_EQ (script->getLogField().getText(), "next\n");
+    }
+}
