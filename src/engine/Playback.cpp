@@ -10,6 +10,7 @@
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/ScriptEvents.h"
+#include "engine/SyncSource.h"
 #include "files/SequenceFile.h"
 
 std::atomic<int> playing { 0 };
@@ -338,6 +339,44 @@ void setBlockFollow (int value)
         follow.store (value, relaxed);
 }
 
+// Where a track stands `ticks` after the start of its step 0, played from
+// there on: through its steps in order, over skipped ones, wrapping at its
+// loop as the tick does. The result goes to savedStep/savedTick.
+void placeTrack (std::uint8_t track, std::uint32_t ticks)
+{
+    const int used = usedStepCount (track);
+    const int first = get (loopFirst[track]);
+    const int last = get (loopLast[track]);
+    int s = 0;
+    int stepsWithoutTime = 0;
+    while (used > 0 && stepsWithoutTime <= used)
+    {
+        if (s == last + 1)
+            s = first;
+        if (s >= used)
+            s = 0;
+        const auto step = static_cast<std::uint8_t> (s);
+        const std::uint32_t length = getStepStatus (track, step) == StepStatus::Skip ? 0 : getStepLength (track, step, false);
+        if (length == 0)
+        {
+            ++stepsWithoutTime;
+            ++s;
+            continue;
+        }
+        stepsWithoutTime = 0;
+        if (ticks < length)
+        {
+            savedStep[track] = step;
+            savedTick[track] = static_cast<std::uint16_t> (ticks);
+            return;
+        }
+        ticks -= length;
+        ++s;
+    }
+    savedStep[track] = 0;
+    savedTick[track] = 0;
+}
+
 void startPlayback()
 {
     if (editState == ShiftHeld)
@@ -477,8 +516,36 @@ void cueStep (std::uint8_t step, std::uint8_t track)
     cueSet[track].store (1, std::memory_order_release);
 }
 
+void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks)
+{
+    if (fromStartPositions)
+    {
+        restartTrack.store (0, relaxed);
+    }
+    else
+    {
+        for (std::uint8_t t = 0; t < numTracks; ++t)
+            placeTrack (t, ticks);
+        resumeSaved.store (1, relaxed);
+    }
+    setBlockFollow (1);
+    continuePending.store (1, relaxed);
+    startPending.store (1, relaxed);
+    playing.store (1, std::memory_order_release);
+    host().wakeClock();
+    raiseIfRegistered (E_PLAYBACK, 1);
+}
+
+void stopFollowedPlayback()
+{
+    if (playing.load (relaxed) != 0)
+        stopPlayback();
+}
+
 void togglePlay()
 {
+    if (syncSourceTakesPlay())
+        return;
     if (playing.load (relaxed) == 0)
     {
         startPlayback();

@@ -46,4 +46,12 @@ void releaseTrackNotes (std::uint8_t track);
 // the current track ends the step preview and the notes of the key pads.
 void carryOutPlaybackRequests();
 void resetPlayback (int resume);
+
+// The transport of a sync source, from any thread but the clock's: a start
+// from the start positions (every track at its loopFirst), or from the
+// position `ticks` after the start of step 0 (as our song position counts
+// it, each track walked through its steps and loop); a stop with its
+// note-offs.
+void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks);
+void stopFollowedPlayback();
 void initialiseSequencer();

@@ -1,13 +1,23 @@
 #include "engine/SequencerClock.h"
 
+#include "engine/FollowedSchedule.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 double nextTickTime = firstTickTime;
+
+namespace
+{
+// The followed run whose ticks the clock counts, and how many of them ran.
+std::uint32_t followedRun = 0;
+double followedTicks = 0.0;
+double lastTickTime = 0.0; // since the origin, in the followed run
+} // namespace
 
 double tickPeriod()
 {
@@ -16,9 +26,30 @@ double tickPeriod()
     return 60.0 / (tb * tempo);
 }
 
+bool followSource (double origin)
+{
+    FollowedLine line;
+    if (! readFollowedLine (line))
+        return true;
+    if (line.run != followedRun)
+    {
+        followedRun = line.run;
+        followedTicks = 0.0;
+        lastTickTime = std::numeric_limits<double>::lowest();
+    }
+    const double due = line.dueTime (followedTicks);
+    nextTickTime = std::max (due - origin, lastTickTime);
+    return due <= line.holdAfter;
+}
+
 bool clockStep (double now, double origin)
 {
-    return stampedClockStep (now, origin + nextTickTime);
+    if (! followSource (origin))
+        return false;
+    const bool ran = stampedClockStep (now, origin + nextTickTime);
+    if (ran)
+        followSource (origin);
+    return ran;
 }
 
 bool stampedClockStep (double now, double stamp)
@@ -30,7 +61,9 @@ bool stampedClockStep (double now, double stamp)
     tick();
     setScheduledTickTime (-1.0);
 
+    lastTickTime = nextTickTime;
     nextTickTime += tickPeriod();
+    followedTicks += 1.0;
     return true;
 }
 

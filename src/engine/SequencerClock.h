@@ -22,6 +22,13 @@ bool clockStep (double now, double origin);
 // own time goes out at a later one.
 bool stampedClockStep (double now, double stamp);
 
+// While a sync source holds the schedule (engine/FollowedSchedule.h): moves
+// nextTickTime to where the source's line puts the next tick, never before
+// the tick that ran last; false while the source holds that tick back.
+// True, and nothing changed, while the schedule is the clock's own. Callers
+// that read nextTickTime to stamp a tick call it first; clockStep does.
+bool followSource (double origin);
+
 // Seconds between two ticks at the current tempo and time base.
 double tickPeriod();
 
