@@ -14,8 +14,11 @@
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
+#include "engine/FollowedSchedule.h"
+#include "engine/MidiClockFollower.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
+#include "engine/SyncSource.h"
 #include "files/FileWriting.h"
 #include "files/SequenceFile.h"
 #include "midi/Timeline.h"
@@ -55,6 +58,9 @@ MainComponent::MainComponent()
 
     setUpStatusField (upperStatus);
     setUpStatusField (lowerStatus);
+    setUpStatusField (syncStatus);
+    syncStatus.setFont (juce::Font (14.0f));
+    syncStatus.setVisible (false);
     setUpButton (ctrlScreenButton, [this] { openControllerScreen(); });
     setUpButton (javascriptButton, [this] { openScriptWindow(); });
     setUpButton (settingsButton, [this] { openSettingsWindow(); });
@@ -191,6 +197,7 @@ void MainComponent::applyLayout()
 
     upperStatus.setBounds (10, 50, w - 20, 24);
     lowerStatus.setBounds (10, 80, w - 20, 24);
+    syncStatus.setBounds (10, 151, w - 20, 18);
     ctrlScreenButton.setBounds (10, 125, b, 24);
     javascriptButton.setBounds (b + 20, 125, b, 24);
     panicButton.setBounds (10, h - 34, b, 24);
@@ -223,6 +230,8 @@ void MainComponent::userInterfacePass()
         jackClock->follow();
 
     carryOutPlaybackRequests();
+    setOutputLatency (midiOutputLatencySeconds());
+    midiClockFollowerPass (timeline::now());
     refreshStatusFields();
     heldPadPass();
 
@@ -251,6 +260,10 @@ void MainComponent::refreshStatusFields()
 
     show (upperStatusText(), shownUpperStatus, upperStatus);
     show (lowerStatusText(), shownLowerStatus, lowerStatus);
+    // The sync source's state, on a line of its own that only a source
+    // other than "Internal" shows.
+    show (syncStatusText (timeline::now()), shownSyncStatus, syncStatus);
+    syncStatus.setVisible (! shownSyncStatus.empty());
 }
 
 void MainComponent::refreshControllerScreen()

@@ -95,6 +95,7 @@ private:
 
     juce::TextEditor lowerStatus;
     juce::TextEditor upperStatus;
+    juce::TextEditor syncStatus;
     juce::TextButton ctrlScreenButton { "CTRL SCREEN" };
     juce::TextButton javascriptButton { "JAVASCRIPT" };
     juce::TextButton settingsButton { "SETTINGS" };
@@ -108,7 +109,7 @@ private:
     std::unique_ptr<RecoveryCopies> recoveryCopies;
     juce::Path logo;
 
-    std::string shownUpperStatus, shownLowerStatus;
+    std::string shownUpperStatus, shownLowerStatus, shownSyncStatus;
     bool focusGrabbedByPaint = false;
     bool focusGrabbedByPass = false;
 

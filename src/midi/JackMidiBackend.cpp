@@ -12,11 +12,6 @@ namespace
 {
 constexpr int drainTimeoutMs = 500;
 
-double hiResSeconds()
-{
-    return juce::Time::getMillisecondCounterHiRes() * 0.001;
-}
-
 class JackOutputPort final : public MidiOutputPort
 {
 public:
@@ -118,14 +113,18 @@ private:
             // more to finish.
             sem_wait (&state->wake);
 
-            std::uint32_t size = 0;
-            while (state->ring.peek (&size, sizeof size) && state->ring.readable() >= sizeof size + size)
+            JackInHeader header {};
+            while (state->ring.peek (&header, sizeof header) && state->ring.readable() >= sizeof header + header.size)
             {
-                bytes.resize (size);
-                state->ring.read (nullptr, sizeof size);
-                state->ring.read (bytes.data(), size);
-                sink.handleIncomingMidiMessage (sourceName, juce::MidiMessage (bytes.data(), static_cast<int> (size),
-                                                                               hiResSeconds()));
+                bytes.resize (header.size);
+                state->ring.read (nullptr, sizeof header);
+                state->ring.read (bytes.data(), header.size);
+                // Stamped with the time its frame was heard, on the timeline.
+                double heardAt = 0.0;
+                if (! timeline::fromFrame (*session, header.frame, heardAt))
+                    heardAt = timeline::now();
+                sink.handleIncomingMidiMessage (sourceName, juce::MidiMessage (bytes.data(), static_cast<int> (header.size),
+                                                                               heardAt));
             }
         }
     }

@@ -58,9 +58,10 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
     }
 }
 
-void readEvents (JackMidiInput& in, jack_nframes_t frames)
+void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames)
 {
     void* buffer = jack_port_get_buffer (in.port, frames);
+    const jack_nframes_t cycleStart = jack_last_frame_time (client);
     const auto count = jack_midi_get_event_count (buffer);
     bool queued = false;
     for (std::uint32_t i = 0; i < count; ++i)
@@ -68,8 +69,8 @@ void readEvents (JackMidiInput& in, jack_nframes_t frames)
         jack_midi_event_t event;
         if (jack_midi_event_get (&event, buffer, i) != 0 || event.size == 0)
             continue;
-        const auto size = static_cast<std::uint32_t> (event.size);
-        queued = in.ring.write (&size, sizeof size, event.buffer, event.size) || queued;
+        const JackInHeader header { cycleStart + event.time, static_cast<std::uint32_t> (event.size) };
+        queued = in.ring.write (&header, sizeof header, event.buffer, event.size) || queued;
     }
     if (queued)
         sem_post (&in.wake);
@@ -132,7 +133,7 @@ int JackSession::process (jack_nframes_t frames, void* arg)
             writeDueEvents (*out, s.client, frames);
     for (auto& slot : s.inputs)
         if (auto* in = slot.load (std::memory_order_acquire))
-            readEvents (*in, frames);
+            readEvents (*in, s.client, frames);
     for (auto& slot : s.cycleWork)
         if (auto* work = slot.load (std::memory_order_acquire))
             work->process (frames);
@@ -214,6 +215,12 @@ bool JackSession::cycleStartFrame (std::uint32_t& frame)
         return false;
     frame = jack_last_frame_time (client);
     return true;
+}
+
+double JackSession::outputLatencySeconds() const
+{
+    const double rate = jack_get_sample_rate (client);
+    return (jack_get_buffer_size (client) + std::lround (safetyMarginSeconds * rate)) / rate;
 }
 
 jack_nframes_t JackSession::dueFrame (double time)

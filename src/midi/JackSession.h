@@ -36,6 +36,14 @@ struct JackOutHeader
     std::uint32_t size;
 };
 
+// What travels before each incoming MIDI message in its ring: the frame it
+// was heard at.
+struct JackInHeader
+{
+    jack_nframes_t frame;
+    std::uint32_t size;
+};
+
 constexpr std::size_t jackRingBytes = 1 << 16;
 
 struct JackMidiOutput : JackPortLink
@@ -103,6 +111,9 @@ public:
     // The frame a message stamped with a time on the timeline is meant for,
     // or that of now for a negative time, plus the output latency.
     jack_nframes_t dueFrame (double time);
+    // The constant output latency in seconds: what a message stamped with a
+    // time is later than that time at the port.
+    double outputLatencySeconds() const;
 
     bool isAlive() const { return alive.load(); }
     std::uint32_t getGraphVersion() const { return graphVersion.load (std::memory_order_acquire); }

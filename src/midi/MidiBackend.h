@@ -6,7 +6,9 @@
 
 enum class MidiDirection { input, output };
 
-// Receives the messages of an open input, on the backend's input thread.
+// Receives the messages of an open input, on the backend's input thread, each
+// stamped with the time it was heard, in seconds on the timeline
+// (midi/Timeline.h).
 class MidiInputSink
 {
 public:
@@ -74,3 +76,8 @@ public:
 
 // The backends of this platform, their device lists merged.
 std::unique_ptr<MidiBackend> createPlatformMidiBackend();
+
+// How much later than the time it is stamped with a message is heard at a
+// MIDI output: the JACK session's constant latency while a JACK server runs
+// for us, else 0 (a system port sends at once).
+double midiOutputLatencySeconds();

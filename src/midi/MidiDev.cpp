@@ -3,6 +3,7 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadInput.h"
+#include "engine/MidiClockFollower.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 
@@ -11,7 +12,7 @@
 
 namespace
 {
-constexpr std::array<MidiPortRole, 2> inputRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn };
+constexpr std::array<MidiPortRole, 3> inputRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn, MidiPortRole::SyncIn };
 constexpr std::array<MidiPortRole, 3> outputRoles { MidiPortRole::ControllerOut, MidiPortRole::InstrumentOut, MidiPortRole::SyncOut };
 
 std::span<const MidiPortRole> rolesOf (MidiDirection direction)
@@ -26,8 +27,8 @@ constexpr int allNotesOff = 123;
 
 MidiDirection directionOf (MidiPortRole role)
 {
-    return role == MidiPortRole::ControllerIn || role == MidiPortRole::KeyboardIn ? MidiDirection::input
-                                                                                  : MidiDirection::output;
+    return std::find (inputRoles.begin(), inputRoles.end(), role) != inputRoles.end() ? MidiDirection::input
+                                                                                      : MidiDirection::output;
 }
 
 bool sameDevice (const juce::MidiDeviceInfo& a, const juce::MidiDeviceInfo& b)
@@ -136,6 +137,7 @@ void MidiDev::pollDevices()
         restoreSavedSelections();
         firstTick = false;
     }
+    noteSyncInputName();
 }
 
 void MidiDev::rescanDevices (MidiDirection direction)
@@ -416,6 +418,7 @@ void MidiDev::restoreSavedSelections()
 void MidiDev::rememberSelection (MidiPortRole role)
 {
     midiPortDeviceNames[static_cast<size_t> (role)] = selector (role).portName;
+    noteSyncInputName();
 }
 
 bool MidiDev::sendToPort (int index, const juce::MidiMessage& message, double time)
@@ -461,8 +464,34 @@ void MidiDev::silenceInstrumentOut()
     }
 }
 
+// Clock, transport and song position from the sync input go to the clock
+// follower at once, on the input thread, with the time they were heard;
+// the same messages from any other input are ignored as before.
+bool MidiDev::followSyncMessage (const juce::String& sourceName, const juce::MidiMessage& message)
+{
+    const auto* bytes = message.getRawData();
+    const int size = message.getRawDataSize();
+    if (size < 1 || (bytes[0] != songPositionStatus && bytes[0] < firstRealtimeStatus))
+        return false;
+    {
+        const juce::SpinLock::ScopedLockType sl (syncInputNameLock);
+        if (syncInputName.isEmpty() || sourceName != syncInputName)
+            return false;
+    }
+    followMidiClockMessage (bytes, size, message.getTimeStamp());
+    return true;
+}
+
+void MidiDev::noteSyncInputName()
+{
+    const juce::SpinLock::ScopedLockType sl (syncInputNameLock);
+    syncInputName = selector (MidiPortRole::SyncIn).portName;
+}
+
 void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message)
 {
+    if (followSyncMessage (sourceName, message))
+        return;
     {
         const juce::ScopedLock sl (queueLock);
         pendingMessages.push_back ({ sourceName, message });

@@ -39,7 +39,7 @@ struct MidiPortSelector
 };
 
 // Owns every MIDI port: lists the devices of the backend every 500 ms, opens
-// the device chosen for each of the five roles, restores the choices of the
+// the device chosen for each of the six roles, restores the choices of the
 // last run on the first poll, sends to the outputs and queues what the inputs
 // receive for the message thread. A device that goes on its own stays
 // closed; one that goes with its server (JACK) is opened again when its
@@ -107,6 +107,11 @@ private:
 
     void handleAsyncUpdate() override;
 
+    bool followSyncMessage (const juce::String& sourceName, const juce::MidiMessage& message);
+    void noteSyncInputName(); // message thread, after any change of the sync input's device
+    static constexpr std::uint8_t songPositionStatus = 0xF2;
+    static constexpr std::uint8_t firstRealtimeStatus = 0xF8;
+
     MidiPortSelector& selector (MidiPortRole role) { return selectors[static_cast<size_t> (role)]; }
     const MidiPortSelector& selector (MidiPortRole role) const { return selectors[static_cast<size_t> (role)]; }
     EntryList& entries (MidiDirection direction) { return direction == MidiDirection::input ? inputEntries : outputEntries; }
@@ -137,6 +142,9 @@ private:
         juce::String sourceName;
         juce::MidiMessage message;
     };
+    // The sync input's device name, for the input threads.
+    juce::SpinLock syncInputNameLock;
+    juce::String syncInputName;
     juce::CriticalSection queueLock;
     std::vector<QueuedMessage> pendingMessages;
 

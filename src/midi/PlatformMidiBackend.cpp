@@ -1,4 +1,5 @@
 #include "midi/JackMidiBackend.h"
+#include "midi/JackSession.h"
 #include "midi/MergedMidiBackend.h"
 #include "midi/SystemMidiBackend.h"
 
@@ -10,4 +11,13 @@ std::unique_ptr<MidiBackend> createPlatformMidiBackend()
     merged->add (std::make_unique<JackMidiBackend>());
    #endif
     return merged;
+}
+
+double midiOutputLatencySeconds()
+{
+   #if VELKA_HAS_JACK
+    if (const auto session = JackSession::existing())
+        return session->outputLatencySeconds();
+   #endif
+    return 0.0;
 }

@@ -1,5 +1,7 @@
 #include "midi/SystemMidiBackend.h"
 
+#include "midi/Timeline.h"
+
 namespace
 {
 // On Linux the devices are those of the ALSA sequencer; without it (no sound
@@ -25,9 +27,12 @@ public:
     bool reachesDevice() override { return true; }
 
 private:
+    // Stamped with the time of its arrival on the timeline.
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override
     {
-        sink.handleIncomingMidiMessage (sourceName, message);
+        juce::MidiMessage stamped (message);
+        stamped.setTimeStamp (timeline::now());
+        sink.handleIncomingMidiMessage (sourceName, stamped);
     }
 
     juce::String sourceName;

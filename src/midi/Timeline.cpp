@@ -225,6 +225,16 @@ public:
         return true;
     }
 
+    bool fromFrame (const FrameSource& of, std::uint32_t frame, double& time)
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        if (source != &of)
+            return false;
+        const auto sinceLatest = static_cast<std::int32_t> (frame - lastFrame());
+        time = baseTime + static_cast<double> (frames + sinceLatest - baseFrame) / rate;
+        return true;
+    }
+
 private:
     // Keeps a source that a reader may use alive: counts the reader in the
     // half of the reader count that the current epoch names.
@@ -354,5 +364,10 @@ void releaseFrameSource (FrameSource* source)
 bool toFrame (const FrameSource& source, double time, std::uint32_t& frame)
 {
     return state().toFrame (source, time, frame);
+}
+
+bool fromFrame (const FrameSource& source, std::uint32_t frame, double& time)
+{
+    return state().fromFrame (source, frame, time);
 }
 } // namespace timeline

@@ -46,6 +46,9 @@ void releaseFrameSource (FrameSource* source);
 // The frame of a time on the timeline, on `source`'s counter; false when
 // `source` is not the timeline's current source.
 bool toFrame (const FrameSource& source, double time, std::uint32_t& frame);
+// The time of a frame on `source`'s counter, within a few periods of now;
+// false when `source` is not the timeline's current source.
+bool fromFrame (const FrameSource& source, std::uint32_t frame, double& time);
 
 // After this long without a reading the frame count is taken up afresh from
 // the high-resolution clock: a 32-bit count read that rarely could have

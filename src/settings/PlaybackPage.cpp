@@ -13,18 +13,21 @@ struct PortBox
     MidiPortRole role;
     int y;
 };
-constexpr PortBox portBoxes[] { { MidiPortRole::InstrumentOut, 290 }, { MidiPortRole::SyncOut, 650 } };
+constexpr PortBox portBoxes[] {
+    { MidiPortRole::InstrumentOut, 290 }, { MidiPortRole::SyncOut, 650 }, { MidiPortRole::SyncIn, 750 }
+};
 
 constexpr Section sections[] {
     { "Routing", 10 },   { "Test Sound", 180 },  { "MIDI Out", 260 },
     { "Plug-in Host (VST3 instrument)", 340 }, { "Audio Out", 510 }, { "Sync Out (MIDI Clock)", 590 },
+    { "Sync Source", 690 },
 };
 
 int rowY (int first, size_t row) { return first + 30 * static_cast<int> (row); }
 
 std::vector<Label> pageLabels()
 {
-    std::vector<Label> labels { { "Volume", 10, 210, 70, 20, true } };
+    std::vector<Label> labels { { "Volume", 10, 210, 70, 20, true }, { "Source", 10, 720, 70, 20, true } };
     for (size_t n = 0; n < numTracks; ++n)
         labels.push_back ({ "Track " + juce::String (n + 1), 10, rowY (40, n), 70, 20, true });
     for (size_t n = 0; n < numPluginSlots; ++n)
@@ -46,6 +49,7 @@ int resolvedRouting (int track, const MidiDev* midiDev)
 } // namespace
 
 const juce::String PlaybackPageContents::syncNothingSelectedText = "(The same as a \"MIDI Out\" device)";
+const juce::String PlaybackPageContents::syncInNothingSelectedText = "(Sync MIDI In: no device)";
 
 PlaybackPageContents::PlaybackPageContents (MidiDev* dev, AudioOutActions actions) : midiDev (dev), audioOut (std::move (actions))
 {
@@ -83,6 +87,12 @@ PlaybackPageContents::PlaybackPageContents (MidiDev* dev, AudioOutActions action
     deviceSelector.onClick = [this] { audioOut.showDeviceSelector(); };
     addAndMakeVisible (deviceSelector);
 
+    for (int k = 0; k < numSyncSources; ++k)
+        syncSourceList.addItem (syncSourceNames[static_cast<size_t> (k)], k + 1);
+    syncSourceList.setSelectedId (syncSource.load() + 1, juce::dontSendNotification);
+    syncSourceList.onChange = [this] { setSyncSource (syncSourceList.getSelectedId() - 1); };
+    addAndMakeVisible (syncSourceList);
+
     syncOnButton.setToggleState (syncOn.load() != 0, juce::dontSendNotification);
     syncOnButton.onClick = [this] { syncOn.store (syncOnButton.getToggleState() ? 1 : 0); };
     addAndMakeVisible (syncOnButton);
@@ -92,6 +102,7 @@ PlaybackPageContents::PlaybackPageContents (MidiDev* dev, AudioOutActions action
         for (const auto& box : portBoxes)
             addAndMakeVisible (midiDev->getComboBox (box.role));
         midiDev->getComboBox (MidiPortRole::SyncOut).setTextWhenNothingSelected (syncNothingSelectedText);
+        midiDev->getComboBox (MidiPortRole::SyncIn).setTextWhenNothingSelected (syncInNothingSelectedText);
     }
 }
 
@@ -125,6 +136,7 @@ void PlaybackPageContents::layOut()
     }
     deviceSelector.setBounds (10, 540, 120, 24);
     syncOnButton.setBounds (7, 620, 50, 20);
+    syncSourceList.setBounds (80, 720, w - 90, 20);
     if (midiDev != nullptr)
         for (const auto& box : portBoxes)
             midiDev->getComboBox (box.role).setBounds (10, box.y, w - 20, 20);

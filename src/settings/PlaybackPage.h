@@ -2,6 +2,7 @@
 
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
+#include "engine/SyncSource.h"
 #include "settings/AudioOutActions.h"
 #include "settings/ScrollingPage.h"
 
@@ -10,8 +11,8 @@
 class MidiDev;
 
 // The "Playback" tab: the routing of each track, the test-sound volume, the
-// instrument output, the four plug-in slots, the audio device and MIDI clock
-// sync. The instrument and sync combo boxes belong to the MIDI device manager
+// instrument output, the four plug-in slots, the audio device, MIDI clock
+// sync out and the sync source with its MIDI input. The port combo boxes belong to the MIDI device manager
 // and are only shown here while the page exists.
 class PlaybackPageContents final : public juce::Component
 {
@@ -24,8 +25,9 @@ public:
     // Shows the current name of every plug-in slot.
     void refreshPluginNames();
 
-    static constexpr int pageHeight = 700;
+    static constexpr int pageHeight = 790;
     static const juce::String syncNothingSelectedText;
+    static const juce::String syncInNothingSelectedText;
 
     struct PluginSlotControls
     {
@@ -40,6 +42,7 @@ public:
     std::array<PluginSlotControls, numPluginSlots> pluginSlots;
     juce::TextButton deviceSelector { "Device Selector" };
     juce::ToggleButton syncOnButton { "On" };
+    juce::ComboBox syncSourceList;
 
 private:
     void layOut();

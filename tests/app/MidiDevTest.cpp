@@ -3,7 +3,10 @@
 #include "MidiTestHost.h"
 
 #include "controller/profiles/ControllerProfiles.h"
+#include "engine/MidiClockFollower.h"
 #include "engine/OutputRouting.h"
+#include "engine/Playback.h"
+#include "engine/SyncSource.h"
 #include "engine/SequenceData.h"
 #include "midi/MidiDev.h"
 
@@ -400,6 +403,42 @@ TEST_F (MidiDevTest, MessagesQueuedBeforeOneDrainFormOneBatchPerRunOfOneSource)
 
     pumpMessages();
     EXPECT_EQ (batches.size(), 3u);
+}
+
+TEST_F (MidiDevTest, ClockAndTransportFromTheSyncInputGoToTheFollowerAndNowhereElse)
+{
+    devices->inputs = { device ("Pad In"), device ("Drum Clock") };
+    create();
+    poll();
+    choose (MidiPortRole::ControllerIn, "Pad In");
+    choose (MidiPortRole::SyncIn, "Drum Clock");
+    setSyncSource (syncMidiClock);
+
+    auto at = [] (juce::MidiMessage m, double time) { m.setTimeStamp (time); return m; };
+    const double period = 60.0 / (24 * 100.0);
+    ASSERT_TRUE (devices->inject ("Drum Clock", at (juce::MidiMessage::midiStart(), 10.0)));
+    for (int k = 0; k < 48; ++k)
+        ASSERT_TRUE (devices->inject ("Drum Clock", at (juce::MidiMessage::midiClock(), 10.01 + k * period)));
+    ASSERT_TRUE (devices->inject ("Drum Clock", juce::MidiMessage::noteOn (1, 40, static_cast<juce::uint8> (100))));
+    ASSERT_TRUE (devices->inject ("Pad In", juce::MidiMessage::midiClock()));
+
+    const double last = 10.01 + 47 * period;
+    EXPECT_EQ (playing.load(), 1) << "Start and the first clock started playback";
+    EXPECT_NEAR (midiClockFollowerState (last).bpm, 100.0, 1.0e-6) << "timed by the stamps the messages were heard at";
+    ASSERT_TRUE (devices->inject ("Drum Clock", at (juce::MidiMessage::midiStop(), last + 0.01)));
+    EXPECT_EQ (playing.load(), 0);
+
+    pumpMessages();
+    ASSERT_EQ (batches.size(), 2u) << "only what the follower does not take is queued";
+    EXPECT_EQ (batches[0].messages, (std::vector<Bytes> { { 0x90, 40, 100 } }));
+    EXPECT_EQ (batches[1].source, "Pad In");
+
+    choose (MidiPortRole::SyncIn, MidiDev::disconnectItemText);
+    choose (MidiPortRole::KeyboardIn, "Drum Clock");
+    ASSERT_TRUE (devices->inject ("Drum Clock", at (juce::MidiMessage::midiStart(), 12.0)));
+    ASSERT_TRUE (devices->inject ("Drum Clock", at (juce::MidiMessage::midiClock(), 12.01)));
+    EXPECT_EQ (playing.load(), 0) << "a clock on another input is not followed";
+    setSyncSource (syncInternal);
 }
 
 TEST_F (MidiDevTest, AnInputOpenForOneRoleCannotBeOpenedForTheOther)

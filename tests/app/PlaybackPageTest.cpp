@@ -123,6 +123,21 @@ TEST_F (PlaybackPageTest, VolumeSyncAndThePluginAndDeviceButtonsReachTheirTarget
     EXPECT_EQ (page.pluginSlots[3].name.getText(), "Bass");
 }
 
+TEST_F (PlaybackPageTest, TheSyncSourceListShowsAndSetsTheSource)
+{
+    setSyncSource (syncMidiClock);
+    RecordedAudioOut audio;
+    PlaybackPageContents page (nullptr, audio.actions());
+    EXPECT_EQ (page.syncSourceList.getText(), "MIDI Clock");
+    EXPECT_EQ (page.syncSourceList.getNumItems(), numSyncSources);
+
+    page.syncSourceList.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (syncSource.load(), syncInternal);
+    page.syncSourceList.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (syncSource.load(), syncMidiClock);
+    setSyncSource (syncInternal);
+}
+
 TEST_F (PlaybackPageTest, TheSyncBoxSaysWhereClockGoesWithoutADeviceAndBothBoxesAreOnlyLent)
 {
     auto devices = std::make_shared<FakeMidiDevices>();
@@ -138,7 +153,10 @@ TEST_F (PlaybackPageTest, TheSyncBoxSaysWhereClockGoesWithoutADeviceAndBothBoxes
         EXPECT_EQ (dev.getComboBox (MidiPortRole::InstrumentOut).getBounds(), juce::Rectangle<int> (10, 290, 570, 20));
         EXPECT_EQ (page.pluginSlots[3].unload.getBounds(), juce::Rectangle<int> (556, 460, 24, 24));
         EXPECT_EQ (page.pluginSlots[3].name.getBounds(), juce::Rectangle<int> (230, 460, 310, 20));
+        EXPECT_EQ (dev.getComboBox (MidiPortRole::SyncIn).getBounds(), juce::Rectangle<int> (10, 750, 570, 20));
+        EXPECT_EQ (dev.getComboBox (MidiPortRole::SyncIn).getParentComponent(), &page);
     }
+    EXPECT_EQ (dev.getComboBox (MidiPortRole::SyncIn).getParentComponent(), nullptr);
     EXPECT_EQ (dev.getComboBox (MidiPortRole::SyncOut).getParentComponent(), nullptr);
     EXPECT_EQ (dev.getComboBox (MidiPortRole::InstrumentOut).getParentComponent(), nullptr);
 }

@@ -11,6 +11,7 @@
 #include "controller/entry/StepEntry.h"
 #include "display/ControllerScreenSettings.h"
 #include "engine/SequenceData.h"
+#include "engine/SyncSource.h"
 #include "files/MidiExport.h"
 #include "files/SettingsStore.h"
 #include "midi/MidiPortRole.h"
@@ -89,6 +90,8 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
     auto readTimeBase = [] { return static_cast<int> (timeBase.load()); };
     auto spoilRoot = [] { root = 9; };
     auto readRoot = [] { return static_cast<int> (root); };
+    auto spoilSource = [] { syncSource = 3; };
+    auto readSource = [] { return syncSource.load(); };
 
     const std::vector<LoadCase> cases {
         { "BPM above the BPM Max just read", { { "BPM Max", "200" }, { "BPM", "250" } }, spoilBpm, readBpm, 120 },
@@ -110,6 +113,9 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
         { "number that wraps into range in 32 bits", { { "Time Base", "4294967392" } }, spoilTimeBase, readTimeBase, 48 },
         { "number too long for 64 bits", { { "Time Base", "18446744073709551712" } }, spoilTimeBase, readTimeBase, 48 },
         { "text reads as 0, which is in range", { { "Root Tone", "abc" } }, spoilRoot, readRoot, 0 },
+        { "Sync Source MIDI Clock", { { "Sync Source", "1" } }, spoilSource, readSource, syncMidiClock },
+        { "Sync Source unknown", { { "Sync Source", "7" } }, spoilSource, readSource, syncInternal },
+        { "Sync Source missing: as before it existed", {}, spoilSource, readSource, syncInternal },
     };
 
     for (const auto& c : cases)
@@ -122,6 +128,7 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
             EXPECT_EQ (c.read(), c.expected);
         }
     }
+    setSyncSource (syncInternal);
 }
 
 TEST_F (SettingsStoreTest, MissingOrMalformedFileGivesDefaultsAndIsWrittenAtTheEnd)
@@ -189,6 +196,8 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
         stepOffset = -5;
         controllerType = ApcMini;
         midiPortDeviceNames[2] = juce::String::fromUTF8 ("Launchpad \xc3\xa9");
+        midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = "Drum Machine";
+        setSyncSource (syncMidiClock);
         testSoundVolume = 0;
         launchpadCustomColour[3] = 127;
         controllerScreenInfo = false;
@@ -215,6 +224,8 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
     stepOffset = 0;
     controllerType = 0;
     midiPortDeviceNames[2] = {};
+    midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = {};
+    setSyncSource (syncInternal);
     testSoundVolume = 50;
     launchpadCustomColour[3] = 0;
     controllerScreenInfo = true;
@@ -233,6 +244,10 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
     EXPECT_EQ (stepOffset.load(), -5);
     EXPECT_EQ (controllerType.load(), ApcMini);
     EXPECT_EQ (midiPortDeviceNames[2], juce::String::fromUTF8 ("Launchpad \xc3\xa9"));
+    EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)], "Drum Machine");
+    EXPECT_EQ (syncSource.load(), syncMidiClock);
+    midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = {};
+    setSyncSource (syncInternal);
     EXPECT_EQ (testSoundVolume.load(), 0);
     EXPECT_EQ (launchpadCustomColour[3], 127);
     EXPECT_FALSE (controllerScreenInfo);
@@ -269,7 +284,7 @@ TEST_F (SettingsStoreTest, KeysAreWrittenInTableOrder)
         for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
             names.add (e->getStringAttribute ("name"));
 
-    ASSERT_EQ (names.size(), 84);
+    ASSERT_EQ (names.size(), 86);
     EXPECT_EQ (names[0], "Time Base");
     EXPECT_EQ (names[3], "BPM");
     EXPECT_EQ (names[names.indexOf ("Available Scales") + 1], "Scale Type");

@@ -3,6 +3,7 @@
 #include "app/ComputerKeyboard.h"
 #include "controller/input/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
+#include "engine/SyncSource.h"
 
 #include <functional>
 
@@ -70,6 +71,9 @@ const MethodCase generalPropCases[] {
     { "StepOffsetLowest", noArrange, "velka.generalProp(\"StepOffset\", -199)", "-199", noCheck },
     { "StepOffsetBelowRefused", noArrange, "velka.generalProp(\"StepOffset\", -200)", "0", noCheck },
     { "UnknownName", noArrange, "velka.generalProp(\"Tempo\", 100)", "undefined", noCheck },
+    { "SyncSourceMidiClock", noArrange, "velka.generalProp(\"SyncSource\", 1)", "1",
+      [] { EXPECT_EQ (syncSource.load(), syncMidiClock); setSyncSource (syncInternal); } },
+    { "SyncSourceUnknownRefused", noArrange, "velka.generalProp(\"SyncSource\", 9)", "0", noCheck },
 };
 INSTANTIATE_TEST_SUITE_P (GeneralProp, VelkaMethodsTest, ::testing::ValuesIn (generalPropCases),
                           [] (const auto& info) { return std::string (info.param.name); });

@@ -2,7 +2,9 @@
 // cleared sequence with middle C on every fourth step of track 1, or of the
 // first TRACKS tracks; with "full-chords", four tracks of four blocks whose
 // every step holds a six-note chord (step s: notes 24 + (7 s mod 96) and the
-// five above).
+// five above); with "sixteenths", track 1 as two blocks of "1/16" steps whose
+// step s sounds note 36 + s for half the step (so a note names the step that
+// played it).
 
 #include "RecordingHost.h"
 
@@ -25,22 +27,50 @@ void fillWithChords()
                 steps[t][s].Note[slot] = static_cast<std::uint8_t> (24 + (s * 7) % 96 + slot);
     }
 }
+
+void sixteenthsNamingTheirStep()
+{
+    constexpr std::uint8_t sixteenth = 4;
+    constexpr std::uint8_t halfGate = 1;
+    trackProps[0].StepTime = sixteenth;
+    setBlocks (0, 2);
+    for (std::uint8_t s = 0; s < 2 * stepsPerBlock; ++s)
+    {
+        steps[0][s].Note[0] = static_cast<std::uint8_t> (36 + s);
+        steps[0][s].GateTime = halfGate;
+    }
+}
+
+struct Layout
+{
+    const char* name;
+    void (*fill)();
+};
+constexpr Layout layouts[] { { "full-chords", fillWithChords }, { "sixteenths", sixteenthsNamingTheirStep } };
+
+const Layout* layoutNamed (const char* name)
+{
+    for (const auto& layout : layouts)
+        if (std::strcmp (name, layout.name) == 0)
+            return &layout;
+    return nullptr;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    const bool chords = argc == 3 && std::strcmp (argv[2], "full-chords") == 0;
-    const int tracks = argc == 3 && ! chords ? std::atoi (argv[2]) : 1;
+    const Layout* layout = argc == 3 ? layoutNamed (argv[2]) : nullptr;
+    const int tracks = argc == 3 && layout == nullptr ? std::atoi (argv[2]) : 1;
     if (argc < 2 || argc > 3 || tracks < 1 || tracks > numTracks)
     {
-        std::fprintf (stderr, "usage: make_sequence_file FOLDER [TRACKS | full-chords]\n");
+        std::fprintf (stderr, "usage: make_sequence_file FOLDER [TRACKS | full-chords | sixteenths]\n");
         return 2;
     }
     RecordingHost recorder;
     recorder.folder = argv[1];
     clearSequenceData();
-    if (chords)
-        fillWithChords();
+    if (layout != nullptr)
+        layout->fill();
     else
         for (int t = 0; t < tracks; ++t)
             for (std::uint8_t s = 0; s < stepsPerBlock; s += 4)
