@@ -4,10 +4,13 @@
 # line: "NAME VALUE...". Times are in microseconds at 48000 Hz.
 #
 # A run is what follows a Start or Continue on "clock": its first clock is
-# where Velka should start. Within a run, each note-on's nearest incoming
-# clock, counted from the run's first, should be a multiple of six (a "1/16"
-# step); the steady figures leave out each run's first note-on and the beat
-# after a tempo change (a clock interval 5% off the one before).
+# where Velka should start. Within a run, the n-th note-on after the first
+# belongs to clock 6n (a "1/16" step) and is "misplaced" when half a step
+# or more away from it; the phase figures take each note-on against its
+# nearest clock; the steady figures leave out each run's first note-on and the beat
+# after a tempo change (a clock interval 5% off the one before). A clock the
+# log missed (a cycle the logging client missed: an interval of about twice
+# the one before) still counts.
 
 function us(frames) { return frames * 1000000 / 48000 }
 function abs(x) { return x < 0 ? -x : x }
@@ -42,10 +45,15 @@ port == "clock" && status == "f2" { sppIn = sppIn " " $4 $5; lastPosition = hex(
 port == "clock" && status == "f8" && open {
   n = count[runs]
   clock[runs, n] = frame
+  clockNo[runs, n] = n == 0 ? 0 : clockNo[runs, n - 1] + 1
   if (n >= 2) {
-    previous = clock[runs, n - 1] - clock[runs, n - 2]
-    if (abs((frame - clock[runs, n - 1]) - previous) > 0.05 * previous) changeAt[runs] = n
+    previous = (clock[runs, n - 1] - clock[runs, n - 2]) / (clockNo[runs, n - 1] - clockNo[runs, n - 2])
+    missed = int((frame - clock[runs, n - 1]) / previous + 0.5) - 1
+    if (missed >= 1 && abs((frame - clock[runs, n - 1]) - (missed + 1) * previous) < 0.05 * previous) {
+      clockNo[runs, n] += missed; missedClocks += missed
+    } else if (abs((frame - clock[runs, n - 1]) - previous) > 0.05 * previous) changeAt[runs] = clockNo[runs, n]
   }
+  positionOf[runs, clockNo[runs, n]] = n
   count[runs]++
   next
 }
@@ -70,10 +78,11 @@ END {
     r = run[i]
     if (r == 0 || count[r] == 0 || i == firstNote[r]) continue
     c = nearestClock(r, note[i])
-    if (c % 6 != 0) misplaced++
-    if ((r in changeAt) && c >= changeAt[r] && c < changeAt[r] + 24) { afterChange[++changed] = abs(us(note[i] - clock[r, c])); continue }
+    own = 6 * (i - firstNote[r])
+    if (!((r, own) in positionOf) || abs(note[i] - clock[r, positionOf[r, own]]) >= 3 * (clock[r, 1] - clock[r, 0])) misplaced++
+    if ((r in changeAt) && clockNo[r, c] >= changeAt[r] && clockNo[r, c] < changeAt[r] + 24) { afterChange[++changed] = abs(us(note[i] - clock[r, c])); continue }
     steady[++steadyCount] = abs(us(note[i] - clock[r, c]))
-    if ((r in changeAt) && c >= changeAt[r] + 24) { if (!(r in firstSettled)) firstSettled[r] = i; lastSettled[r] = i }
+    if ((r in changeAt) && clockNo[r, c] >= changeAt[r] + 24) { if (!(r in firstSettled)) firstSettled[r] = i; lastSettled[r] = i }
     if (i > 1 && run[i - 1] == r && i - 1 != firstNote[r]) {
       step = pitch[i] - pitch[i - 1]
       if (step != 1 && step != -63) skipped++
@@ -93,6 +102,6 @@ END {
   figures("note-on-phase", steady, steadyCount)
   figures("note-on-phase-first-beat-after-change", afterChange, changed)
   figures("clock-out-phase", clockOut, clockOutCount)
-  printf "misplaced %d\nskipped %d\nunended %d\nlate %d\n", misplaced, skipped, unended, late
+  printf "misplaced %d\nskipped %d\nunended %d\nlate %d\nclocks-missed-by-log %d\n", misplaced, skipped, unended, late, missedClocks
   printf "clocks-out %d\nspp-in%s\nspp-out%s\n", outClocks, sppIn, sppOut
 }
