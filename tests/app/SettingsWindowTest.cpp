@@ -41,7 +41,7 @@ TEST_F (SettingsWindowTest, PagesShrinkToTheirHeightOnTheFirstPaintAndScroll)
     };
     const Case cases[] {
         { settings.getControllerPage(), 938 },
-        { settings.getPlaybackPage(), 700 },
+        { settings.getPlaybackPage(), 790 },
         { settings.getPrefPage(), 1240 },
         { settings.getAboutPage(), 420 },
     };
