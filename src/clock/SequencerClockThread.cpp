@@ -99,6 +99,9 @@ void SequencerClockThread::serveFromCycle (double cycleSeconds, double earliestS
 
 void SequencerClockThread::runDueTicks (double at, double earliest)
 {
+    // A sync source may move the next tick or hold it back.
+    if (! followSource (origin))
+        return;
     const double period = tickPeriod();
     const double overdue = at + earlyTolerance - nextTickTime;
     if (overdue < 0.0 || period <= 0.0)
@@ -112,6 +115,8 @@ void SequencerClockThread::runDueTicks (double at, double earliest)
     double stamp = earliest - gap;
     for (int i = 0; i < static_cast<int> (count); ++i)
     {
+        if (i > 0 && ! followSource (origin))
+            return;
         stamp = std::max (nextTickTime, stamp + gap);
         if (! stampedClockStep (at, origin + stamp))
             return;

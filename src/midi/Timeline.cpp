@@ -225,13 +225,15 @@ public:
         return true;
     }
 
-    bool fromFrame (const FrameSource& of, std::uint32_t frame, double& time)
+    bool fromFrame (const FrameSource& of, std::uint32_t frame, double& time) const
     {
-        const juce::SpinLock::ScopedLockType sl (lock);
-        if (source != &of)
+        const Base base = published.read();
+        std::int64_t frames = 0;
+        if (base.source != &of || ! frameCount.read (base.generation, frames))
             return false;
-        const auto sinceLatest = static_cast<std::int32_t> (frame - lastFrame());
-        time = baseTime + static_cast<double> (frames + sinceLatest - baseFrame) / rate;
+        // Relative to the latest reading, which is at most a few periods off.
+        const auto sinceLatest = static_cast<std::int32_t> (frame - static_cast<std::uint32_t> (frames));
+        time = base.baseTime + static_cast<double> (frames + sinceLatest - base.baseFrame) / base.rate;
         return true;
     }
 
