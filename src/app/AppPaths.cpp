@@ -1,5 +1,7 @@
 #include "app/AppPaths.h"
 
+#include "app/CommandLine.h"
+
 namespace
 {
 juce::File& configuredFolder()
@@ -31,23 +33,11 @@ juce::File folderFromText (const juce::String& text)
 
 void AppPaths::configure (const juce::StringArray& commandLine)
 {
-    const auto index = commandLine.indexOf ("--settings-dir");
-    if (index >= 0 && index + 1 < commandLine.size())
-    {
-        configuredFolder() = folderFromText (commandLine[index + 1]);
-        return;
-    }
-
-    for (const auto& arg : commandLine)
-        if (arg.startsWith ("--settings-dir="))
-        {
-            configuredFolder() = folderFromText (arg.fromFirstOccurrenceOf ("=", false, false));
-            return;
-        }
-
-    const auto env = juce::SystemStats::getEnvironmentVariable ("VELKA_SETTINGS_DIR", {});
-    if (env.isNotEmpty())
-        configuredFolder() = folderFromText (env);
+    const auto fromCommandLine = CommandLine::read (commandLine).settingsDir;
+    const auto text = fromCommandLine.isNotEmpty() ? fromCommandLine
+                                                   : juce::SystemStats::getEnvironmentVariable ("VELKA_SETTINGS_DIR", {});
+    if (text.isNotEmpty())
+        configuredFolder() = folderFromText (text);
 }
 
 juce::File AppPaths::settingsFolder()

@@ -25,3 +25,24 @@ juce::Path createLogoPath()
 
     return path;
 }
+
+juce::Path LogoIcon::logoInSquare (float side)
+{
+    auto path = createLogoPath();
+    const auto inset = side * margin;
+    const juce::Rectangle<float> area (inset, inset, side - 2 * inset, side - 2 * inset);
+    path.applyTransform (path.getTransformToScaleToFit (area, true, juce::Justification::centred));
+    return path;
+}
+
+juce::Image LogoIcon::image (int side)
+{
+    const auto s = static_cast<float> (side);
+    juce::Image image (juce::Image::ARGB, side, side, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour (background));
+    g.fillRoundedRectangle (0.0f, 0.0f, s, s, s * cornerRadius);
+    g.setColour (juce::Colour (foreground));
+    g.fillPath (logoInSquare (s));
+    return image;
+}

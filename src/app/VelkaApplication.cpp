@@ -1,7 +1,9 @@
 #include "app/VelkaApplication.h"
 
 #include "app/AppPaths.h"
+#include "app/Logo.h"
 #include "app/MainComponent.h"
+#include "app/Version.h"
 #include "audio/PluginTrial.h"
 #include "files/FileWriting.h"
 #include "files/RecoveryCopies.h"
@@ -25,6 +27,8 @@ std::filesystem::path settingsFolderPath()
 {
     return pathFromUtf8 (AppPaths::settingsFolder().getFullPathName().toStdString());
 }
+
+constexpr int windowIconSide = 128;
 } // namespace
 
 const juce::String VelkaApplication::getApplicationName()
@@ -34,7 +38,7 @@ const juce::String VelkaApplication::getApplicationName()
 
 const juce::String VelkaApplication::getApplicationVersion()
 {
-    return "0.0.0";
+    return VelkaVersion::text;
 }
 
 bool VelkaApplication::moreThanOneInstanceAllowed()
@@ -124,6 +128,9 @@ VelkaApplication::MainWindow::MainWindow (const juce::String& name)
     setContentOwned (new MainComponent(), true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+    // The icon of the task bar and the window manager's title bar.
+    if (auto* peer = getPeer())
+        peer->setIcon (LogoIcon::image (windowIconSide));
 }
 
 void VelkaApplication::MainWindow::closeButtonPressed()

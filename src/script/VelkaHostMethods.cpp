@@ -1,6 +1,7 @@
 #include "script/VelkaClass.h"
 
 #include "app/ComputerKeyboard.h"
+#include "app/Version.h"
 #include "controller/input/ScriptKeys.h"
 #include "controller/scales/Scales.h"
 #include "engine/ScriptEvents.h"
@@ -109,7 +110,7 @@ const std::map<juce::String, InfoQuery>& infoQueries()
         { "NoteValName", [] (const auto&) { return textArray (stepTimeNames); } },
         { "StepStatusName", [] (const auto&) { return textArray (stepStatusNames); } },
         { "StepTimeMagVal", [] (const auto&) { return intArray (magnificationCodes); } },
-        { "Version", [] (const auto&) { return juce::var (807); } },
+        { "Version", [] (const auto&) { return juce::var (VelkaVersion::number); } },
     };
     return queries;
 }

@@ -22,14 +22,7 @@ juce::Image cached (juce::int64 hash, juce::Image (*make)())
 
 juce::Image makeLogo()
 {
-    juce::Image image (juce::Image::ARGB, 512, 512, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (0xff202020));
-    g.fillRoundedRectangle (0.0f, 0.0f, 512.0f, 512.0f, 64.0f);
-    const auto logo = createLogoPath();
-    g.setColour (juce::Colours::white);
-    g.fillPath (logo, logo.getTransformToScaleToFit ({ 48.0f, 48.0f, 416.0f, 416.0f }, true, juce::Justification::centred));
-    return image;
+    return LogoIcon::image (512);
 }
 
 // A white badge with a black frame, the format's name large and "compatible" below.

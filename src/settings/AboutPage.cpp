@@ -1,11 +1,11 @@
 #include "settings/AboutPage.h"
 
+#include "app/Version.h"
 #include "settings/AboutImages.h"
 
 namespace
 {
 constexpr const char* productName = "VELKA";
-constexpr int versionParts[] { 0, 8, 7 };
 constexpr const char* contactLine = "https://velka.example.org    contact@velka.example.org";
 constexpr const char* frameworkAddress = "https://juce.com";
 
@@ -25,10 +25,7 @@ AboutPageContents::AboutPageContents (const juce::String& settingsFolderPath)
 
 juce::String AboutPageContents::titleLine()
 {
-    juce::String version ("v");
-    for (int i = 0; i < 3; ++i)
-        version << (i > 0 ? "." : "") << versionParts[i];
-    return juce::String (productName) + " " + version;
+    return juce::String (productName) + " v" + VelkaVersion::text;
 }
 
 juce::String AboutPageContents::frameworkLine()

@@ -15,7 +15,7 @@ public:
 
     juce::HyperlinkButton& getFolderLink() { return folderLink; }
 
-    // The title line, e.g. "VELKA v0.8.7".
+    // The title line, "VELKA v" and the version, e.g. "VELKA v0.9.0".
     static juce::String titleLine();
     // "Made with JUCE framework v7.0.5, " and the framework's web address.
     static juce::String frameworkLine();

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 #include "TempFolder.h"
 
+#include "app/Version.h"
 #include "settings/SettingsWindow.h"
 
 namespace
@@ -68,7 +69,7 @@ TEST_F (SettingsWindowTest, TheFolderLinkShowsTheSettingsFolderBeforeAnySettings
     EXPECT_EQ (about.getFolderLink().getButtonText(), path);
     EXPECT_EQ (about.getFolderLink().getURL().getLocalFile(), juce::File (path));
     EXPECT_EQ (about.getFolderLink().getBounds(), juce::Rectangle<int> (10, 340, 580, 23));
-    EXPECT_EQ (AboutPageContents::titleLine(), "VELKA v0.8.7");
+    EXPECT_EQ (AboutPageContents::titleLine(), juce::String ("VELKA v") + VelkaVersion::text);
     EXPECT_EQ (AboutPageContents::frameworkLine(), "Made with JUCE framework v7.0.5, https://juce.com");
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "ScriptFixture.h"
 
 #include "app/ComputerKeyboard.h"
+#include "app/Version.h"
 #include "controller/input/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SyncSource.h"
@@ -21,6 +22,9 @@ struct MethodCase
 };
 
 void noArrange() {}
+
+// Scripts see the program's version as one number, major * 10000 + minor * 100 + patch.
+const std::string versionNumber = std::to_string (VelkaVersion::major * 10000 + VelkaVersion::minor * 100 + VelkaVersion::patch);
 void noCheck() {}
 
 void setNotes (int track, int step, std::initializer_list<int> notes)
@@ -147,7 +151,7 @@ const MethodCase infoCases[] {
     { "ScaleNote", noArrange, "[velka.getInfo(\"isScaleNote\", 60), velka.getInfo(\"isScaleNote\", 61)]", "[1, 0]", noCheck },
     { "ScaleNoteOverRoot", [] { root = 1; }, "velka.getInfo(\"isScaleNote\", 61)", "1", noCheck },
     { "ScaleNoteOutOfRange", noArrange, "velka.getInfo(\"isScaleNote\", 128)", "undefined", noCheck },
-    { "Version", noArrange, "velka.getInfo(\"Version\")", "807", noCheck },
+    { "Version", noArrange, "velka.getInfo(\"Version\")", versionNumber.c_str(), noCheck },
     { "RootNames", noArrange, "velka.getInfo(\"RootName\")[1] + velka.getInfo(\"RootName\").length", "\"C#12\"", noCheck },
     { "ScaleNames", noArrange, "velka.getInfo(\"ScaleName\").length", "26", noCheck },
     { "MagnificationCodes", noArrange, "velka.getInfo(\"StepTimeMagVal\")[14]", "81", noCheck },
