@@ -3,8 +3,8 @@
 ; It installs into Program Files for all users, adds a Start-menu entry and
 ; an entry in "Apps & features"; /S installs and uninstalls silently. The
 ; uninstaller removes what was installed and leaves the user's settings in
-; %APPDATA%\Velka alone.
-Unicode true
+; %APPDATA%\Velka alone. The installer is a 64-bit program, like Velka.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Velka.exe under wine on Xvfb, with its settings folder given as a Windows
-# path: the main window appears, a second start on the same folder (its path
+# path: the main window appears with its icon, a second start on the same folder (its path
 # spelt with a lower-case drive letter) ends at once, "EXIT" ends the program
 # with 0, Velka.xml and a 7244-byte Velka.dat are written, and a second run
 # reads both back. Without --settings-dir the files go to %APPDATA%\Velka.
@@ -71,6 +71,7 @@ byte_at() { od -An -tu1 -j "$1" -N1 "$settings/Velka.dat" | tr -d ' '; }
 start_velka --settings-dir "$winSettings"
 geometry=$(xdotool getwindowgeometry "$VELKA_WINDOW" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "350x205" ] || e2e_fail "window is $geometry, expected 350x205"
+xprop -id "$VELKA_WINDOW" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || e2e_fail "the window has no 128 x 128 icon"
 import -window root "$artifacts/windows_startup.png"
 
 sameFolder="$(printf '%s' "${winSettings:0:1}" | tr 'A-Z' 'a-z')${winSettings:1}"
