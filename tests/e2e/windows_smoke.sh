@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Velka.exe under wine on Xvfb, with its settings folder given as a Windows
-# path: the main window appears with its icon, a second start on the same folder (its path
-# spelt with a lower-case drive letter) ends at once, "EXIT" ends the program
-# with 0, Velka.xml and a 7244-byte Velka.dat are written, and a second run
-# reads both back. Without --settings-dir the files go to %APPDATA%\Velka.
+# path: the main window appears with its icon, a second start on the same
+# folder (its path spelt with a lower-case drive letter) ends at once, "EXIT"
+# ends the program with 0, Velka.xml and a 7244-byte Velka.dat are written,
+# and a second run reads both back. Without --settings-dir the files go to %APPDATA%\Velka.
 set -euo pipefail
 exe=$1
 artifacts=$2
