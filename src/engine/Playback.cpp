@@ -43,6 +43,12 @@ namespace
 // preview and the key notes end on the message thread.
 std::atomic<int> keyNotesEndPending { 0 };
 
+// Per track, the strikes the step now playing asked for when it began (0
+// when it began without notes), and the state of the generator that decides
+// whether a step with a probability plays on this pass.
+std::uint8_t strikesAsked[numTracks] {};
+std::atomic<std::uint32_t> chanceState[numTracks] { 1, 1, 1, 1 };
+
 // Counts the stops and resets, so a tick can tell that one met it.
 std::atomic<std::uint32_t> silenceCount { 0 };
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -201,6 +207,19 @@ void advanceOrStart()
     alignStart();
 }
 
+// One roll per pass of a step: xorshift32, whose state never becomes 0.
+bool rollsToPlay (std::uint8_t track, std::uint8_t percent)
+{
+    if (percent >= probabilityLevels.back())
+        return true;
+    std::uint32_t x = chanceState[track].load (relaxed);
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    chanceState[track].store (x, relaxed);
+    return x % 100u < percent;
+}
+
 // Each note is recorded only after its note-on went out, so whoever takes
 // it from soundingNotes sends the note-off after the note-on.
 void startStepNotes (std::uint8_t track, std::uint8_t s)
@@ -238,10 +257,14 @@ void crossBoundary (std::uint8_t track)
     const StepStatus status = getStepStatus (track, s);
     const bool muted = isMuted (track);
 
+    const auto& rec = steps[track][s];
+    const bool plays = status == StepStatus::On && rollsToPlay (track, rec.Probability) && ! muted;
+
     if (status != StepStatus::Tie || muted)
         releaseTrackNotes (track);
-    if (status == StepStatus::On && ! muted)
+    if (plays)
         startStepNotes (track, s);
+    strikesAsked[track] = plays ? rec.Ratchet : 0;
 
     raiseIfRegistered (playPosEventOfTrack0 << track, s);
     followBlock (track, s);
@@ -253,13 +276,31 @@ void crossBoundary (std::uint8_t track)
     playStep[track].store (s, relaxed);
 }
 
-// Inside a step: the notes end once the gate time has run out.
-void checkGate (std::uint8_t track)
+// Inside a step: a ratchet strikes the notes again at the start of each of
+// its parts, and the notes of each part end once the gate time of the part
+// has run out. A step without a ratchet is one part.
+void playInsideStep (std::uint8_t track)
 {
     const std::uint8_t s = get (playStep[track]);
     const std::uint32_t length = getStepLength (track, s, false);
-    const std::uint32_t gateEnd = length * (steps[track][s].GateTime + 1u) / 4u;
-    if (gateEnd <= tickInStep[track].load (relaxed) && getStepStatus (track, s) != StepStatus::Tie)
+    const std::uint32_t tick = tickInStep[track].load (relaxed);
+    const std::uint8_t strikes = strikesInStep (strikesAsked[track], length);
+
+    auto part = static_cast<std::uint8_t> (strikes - 1);
+    while (part > 0 && strikeStart (length, strikes, part) > tick)
+        --part;
+    const std::uint32_t partBegin = strikeStart (length, strikes, part);
+    if (part > 0 && partBegin == tick)
+    {
+        releaseTrackNotes (track);
+        if (! isMuted (track))
+            startStepNotes (track, s);
+        return;
+    }
+
+    const std::uint32_t partLength = strikeStart (length, strikes, static_cast<std::uint8_t> (part + 1)) - partBegin;
+    const std::uint32_t gateEnd = partBegin + partLength * (steps[track][s].GateTime + 1u) / 4u;
+    if (gateEnd <= tick && getStepStatus (track, s) != StepStatus::Tie)
         releaseTrackNotes (track);
 }
 
@@ -282,7 +323,7 @@ void playTracks()
         }
         else
         {
-            checkGate (t);
+            playInsideStep (t);
         }
         countTick (t);
     }
@@ -576,6 +617,19 @@ void carryOutPlaybackRequests()
     releaseKeyPadNotes();
 }
 
+void seedStepChance (std::uint32_t seed)
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        // Spread the seed per track (a 32-bit finaliser) and keep it non-zero.
+        std::uint32_t z = seed + 0x9E3779B9u * (t + 1u);
+        z = (z ^ (z >> 16)) * 0x85EBCA6Bu;
+        z = (z ^ (z >> 13)) * 0xC2B2AE35u;
+        z ^= z >> 16;
+        chanceState[t].store (z != 0 ? z : 1u, relaxed);
+    }
+}
+
 void releaseTrackNotes (std::uint8_t track)
 {
     if (track >= numTracks)
@@ -644,6 +698,7 @@ void initialiseSequencer()
     timeBase.store (base, relaxed);
 
     resetPlayback (autoResume);
+    seedStepChance (static_cast<std::uint32_t> (host().millisecondCounter()));
 
     applyUserScaleCount();
     for (std::uint8_t t = 0; t < numTracks; ++t)

@@ -45,6 +45,12 @@ void releaseTrackNotes (std::uint8_t track);
 // Message thread: what ticks asked for since the last call. A block follow of
 // the current track ends the step preview and the notes of the key pads.
 void carryOutPlaybackRequests();
+
+// Seeds the generators that decide, one roll per pass, whether a step with a
+// probability below 100% plays (one generator per track). Start-up seeds
+// them from the clock; call it while stopped.
+void seedStepChance (std::uint32_t seed);
+
 void resetPlayback (int resume);
 
 // The transport of a sync source, from any thread but the clock's: a start

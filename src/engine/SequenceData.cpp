@@ -116,6 +116,8 @@ StepRecord makeDefaultStep (std::uint8_t stepIndex)
     rec.GateTime = gateLevels[3];
     rec.MuteTie = muteTieNone;
     rec.Skip = 0;
+    rec.Probability = probabilityLevels.back();
+    rec.Ratchet = ratchetLevels.front();
     return rec;
 }
 
@@ -224,6 +226,53 @@ bool setGateLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level)
         return false;
     steps[track][step].GateTime = gateLevels[level];
     return true;
+}
+
+std::uint8_t levelOfProbability (std::uint8_t percent)
+{
+    return levelByThresholds (percent, probabilityLevels[2], probabilityLevels[1], probabilityLevels[0]);
+}
+
+std::uint8_t levelOfRatchet (std::uint8_t strikes)
+{
+    return levelByThresholds (strikes, ratchetLevels[2], ratchetLevels[1], ratchetLevels[0]);
+}
+
+std::uint8_t getProbabilityLevel (std::uint8_t track, std::uint8_t step)
+{
+    return validTrack (track) && step < numSteps ? levelOfProbability (steps[track][step].Probability) : 0;
+}
+
+bool setProbabilityLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level)
+{
+    if (! validTrack (track) || step >= numSteps || level >= probabilityLevels.size())
+        return false;
+    steps[track][step].Probability = probabilityLevels[level];
+    return true;
+}
+
+std::uint8_t getRatchetLevel (std::uint8_t track, std::uint8_t step)
+{
+    return validTrack (track) && step < numSteps ? levelOfRatchet (steps[track][step].Ratchet) : 0;
+}
+
+bool setRatchetLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level)
+{
+    if (! validTrack (track) || step >= numSteps || level >= ratchetLevels.size())
+        return false;
+    steps[track][step].Ratchet = ratchetLevels[level];
+    return true;
+}
+
+std::uint8_t strikesInStep (std::uint8_t ratchet, std::uint32_t length)
+{
+    const std::uint32_t asked = ratchet == 0 ? 1 : ratchet;
+    return static_cast<std::uint8_t> (std::min (asked, std::max<std::uint32_t> (length, 1)));
+}
+
+std::uint32_t strikeStart (std::uint32_t length, std::uint8_t strikes, std::uint8_t strike)
+{
+    return strikes == 0 ? 0 : static_cast<std::uint32_t> (std::uint64_t { length } * strike / strikes);
 }
 
 std::uint8_t getStepTimeMag (std::uint8_t track, std::uint8_t step)

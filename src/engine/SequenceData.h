@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 // The four tracks of 128 steps, their properties, the per-channel tables and
@@ -29,8 +30,15 @@ struct StepRecord
     std::uint8_t GateTime;
     std::uint8_t MuteTie;
     std::uint8_t Skip;
+    // Kept beside Velka.dat, in its companion file: the chance in percent
+    // that the step plays on a pass, and the strikes it splits into.
+    std::uint8_t Probability;
+    std::uint8_t Ratchet;
 };
-static_assert (sizeof (StepRecord) == 14, "StepRecord is the 14-byte file layout");
+// The first 14 bytes of a step are its record in Velka.dat.
+constexpr std::size_t storedStepBytes = 14;
+static_assert (offsetof (StepRecord, Probability) == storedStepBytes, "the stored fields come first");
+static_assert (sizeof (StepRecord) == storedStepBytes + 2, "StepRecord is plain bytes without padding");
 
 struct TrackProp
 {
@@ -89,6 +97,8 @@ inline constexpr std::array<std::uint8_t, 4> gateLevels { 0, 1, 2, 3 };
 inline constexpr std::array<std::uint8_t, 6> stepTimeUnits { 32, 16, 8, 4, 2, 1 };
 inline constexpr std::array<const char*, 6> stepTimeNames { "1/1", "1/2", "1/4", "1/8", "1/16", "1/32" };
 inline constexpr std::array<const char*, 5> stepStatusNames { "OFF", "MUTE", "ON", "TIE", "SKIP" };
+inline constexpr std::array<std::uint8_t, 4> probabilityLevels { 25, 50, 75, 100 };
+inline constexpr std::array<std::uint8_t, 4> ratchetLevels { 1, 2, 3, 4 };
 inline constexpr std::array<std::uint8_t, 15> magnificationCodes { 11, 12, 13, 14, 21, 23, 31, 32, 34, 41, 43, 51, 61, 71, 81 };
 
 // Defaults and ranges of the general properties.
@@ -112,6 +122,12 @@ StepStatus getStepStatus (std::uint8_t track, std::uint8_t step);
 std::uint16_t getStepLength (std::uint8_t track, std::uint8_t step, bool forExport);
 std::uint16_t usedSteps (std::uint8_t track);
 
+// A ratchet splits a step of `length` ticks into strikes: as many as asked
+// (a stored 0 is one) but no more than the step has ticks. Strike k of n
+// begins at tick k * length / n; the last ends where the step ends.
+std::uint8_t strikesInStep (std::uint8_t ratchet, std::uint32_t length);
+std::uint32_t strikeStart (std::uint32_t length, std::uint8_t strikes, std::uint8_t strike);
+
 // Defaults.
 StepRecord makeDefaultStep (std::uint8_t stepIndex);
 void clearSequenceData();
@@ -131,6 +147,12 @@ std::uint8_t getVelocityLevel (std::uint8_t track, std::uint8_t step);
 bool setVelocityLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level);
 std::uint8_t getGateLevel (std::uint8_t track, std::uint8_t step);
 bool setGateLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level);
+std::uint8_t levelOfProbability (std::uint8_t percent);
+std::uint8_t levelOfRatchet (std::uint8_t strikes);
+std::uint8_t getProbabilityLevel (std::uint8_t track, std::uint8_t step);
+bool setProbabilityLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level);
+std::uint8_t getRatchetLevel (std::uint8_t track, std::uint8_t step);
+bool setRatchetLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level);
 std::uint8_t getStepTimeMag (std::uint8_t track, std::uint8_t step);
 bool setStepTimeMag (std::uint8_t track, std::uint8_t step, std::uint8_t code);
 

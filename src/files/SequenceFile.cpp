@@ -3,6 +3,7 @@
 #include "engine/Host.h"
 #include "engine/SequenceData.h"
 #include "files/FileWriting.h"
+#include "files/SequenceCompanion.h"
 
 #include <array>
 #include <cstring>
@@ -12,10 +13,11 @@
 
 namespace
 {
-// The file layout: the tables one after another, no header and no gaps.
+// The file layout: the tables one after another, no header and no gaps;
+// each step holds the stored fields of its record.
 struct SequenceImage
 {
-    StepRecord steps[numTracks][numSteps];
+    std::uint8_t steps[numTracks][numSteps][storedStepBytes];
     TrackProp props[numTracks];
     std::uint8_t channel[numTracks];
     std::uint8_t volume[numChannels];
@@ -100,10 +102,6 @@ void repairTrack (TrackProp& prop)
 
 void repair (SequenceImage& image)
 {
-    for (auto& track : image.steps)
-        for (std::uint8_t s = 0; s < numSteps; ++s)
-            repairStep (track[s], s);
-
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {
         repairTrack (image.props[t]);
@@ -129,7 +127,9 @@ std::filesystem::path sequenceFilePath()
 std::string sequenceFileContents()
 {
     SequenceImage image;
-    std::memcpy (image.steps, steps, sizeof (steps));
+    for (int t = 0; t < numTracks; ++t)
+        for (int s = 0; s < numSteps; ++s)
+            std::memcpy (image.steps[t][s], &steps[t][s], storedStepBytes);
     std::memcpy (image.props, trackProps, sizeof (trackProps));
     std::memcpy (image.channel, trackChannel, sizeof (trackChannel));
     std::memcpy (image.volume, channelVolume, sizeof (channelVolume));
@@ -139,8 +139,10 @@ std::string sequenceFileContents()
 
 bool saveSequenceData()
 {
+    // The companion is written only beside the Velka.dat it belongs to.
     const auto contents = sequenceFileContents();
-    return replaceFileContents (sequenceFilePath(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size());
+    return replaceFileContents (sequenceFilePath(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size())
+           && saveSequenceCompanion (contents);
 }
 
 bool loadSequenceData()
@@ -155,9 +157,18 @@ bool loadSequenceData()
     if (! in.read (reinterpret_cast<char*> (&image), sizeof (image)))
         return false;
 
-    repair (image);
+    StepRecord loaded[numTracks][numSteps];
+    for (int t = 0; t < numTracks; ++t)
+        for (int s = 0; s < numSteps; ++s)
+            std::memcpy (&loaded[t][s], image.steps[t][s], storedStepBytes);
+    loadSequenceCompanion (loaded, reinterpret_cast<const std::uint8_t*> (&image), sizeof (image));
 
-    std::memcpy (steps, image.steps, sizeof (steps));
+    repair (image);
+    for (auto& track : loaded)
+        for (std::uint8_t s = 0; s < numSteps; ++s)
+            repairStep (track[s], s);
+
+    std::memcpy (steps, loaded, sizeof (steps));
     std::memcpy (trackProps, image.props, sizeof (trackProps));
     std::memcpy (trackChannel, image.channel, sizeof (trackChannel));
     std::memcpy (channelVolume, image.volume, sizeof (channelVolume));

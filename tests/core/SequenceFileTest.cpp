@@ -3,11 +3,13 @@
 
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
+#include "files/SequenceCompanion.h"
 #include "files/SequenceFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -15,6 +17,10 @@
 namespace
 {
 constexpr std::size_t tr3Props = 7168 + 2 * 10;
+
+std::string companionName() { return std::string (sequenceFileName) + sequenceCompanionSuffix; }
+
+const std::vector<std::string> bothFiles { sequenceFileName, companionName() };
 
 class SequenceFileTest : public ::testing::Test
 {
@@ -126,7 +132,7 @@ TEST_F (SequenceFileTest, SaveReplacesALongerFileAndLeavesNoTemporaryFile)
 {
     folder.write (sequenceFileName, std::vector<std::uint8_t> (9000, 0xAA));
     EXPECT_EQ (savedBytes().size(), sequenceFileSize);
-    EXPECT_EQ (folder.names(), std::vector<std::string> { sequenceFileName });
+    EXPECT_EQ (folder.names(), bothFiles);
 }
 
 TEST_F (SequenceFileTest, FailedSaveKeepsThePreviousFile)
@@ -156,7 +162,7 @@ TEST_F (SequenceFileTest, SaveSucceedsWhileAnotherReaderHoldsTheFileOpen)
     const auto saved = folder.read (sequenceFileName);
     EXPECT_NE (saved, cleared);
     EXPECT_EQ (saved.size(), sequenceFileSize);
-    EXPECT_EQ (folder.names(), std::vector<std::string> { sequenceFileName });
+    EXPECT_EQ (folder.names(), bothFiles);
 }
 
 // The host hands the folder over as UTF-8; on Windows a narrow-character
@@ -331,5 +337,104 @@ TEST_F (SequenceFileTest, OutOfRangeFieldsAreRepairedAndValidDataKept)
             expected[p.offset] = p.value;
         EXPECT_EQ (savedBytes(), expected);
     }
+}
+// Probability and ratchet live in the companion file; Velka.dat keeps its
+// size and its bytes whatever they are.
+TEST_F (SequenceFileTest, ProbabilityAndRatchetComeBackFromTheCompanionWhileVelkaDatKeepsItsBytes)
+{
+    editTrack3();
+    const auto plain = savedBytes();
+
+    steps[2][41].Probability = 25;
+    steps[2][41].Ratchet = 4;
+    steps[0][0].Probability = 75;
+    steps[3][127].Ratchet = 2;
+    EXPECT_EQ (savedBytes(), plain);
+    EXPECT_EQ (folder.read (companionName()).size(), sequenceCompanionSize);
+
+    clearSequenceData();
+    EXPECT_EQ (steps[2][41].Probability, 100);
+    EXPECT_EQ (steps[2][41].Ratchet, 1);
+    ASSERT_TRUE (loadSequenceData());
+    EXPECT_EQ (steps[2][41].Probability, 25);
+    EXPECT_EQ (steps[2][41].Ratchet, 4);
+    EXPECT_EQ (steps[0][0].Probability, 75);
+    EXPECT_EQ (steps[0][0].Ratchet, 1);
+    EXPECT_EQ (steps[3][127].Ratchet, 2);
+    EXPECT_EQ (steps[3][127].Probability, 100);
+}
+
+// A companion that is missing, damaged, of another version or written with
+// another Velka.dat gives every step the defaults; Velka.dat still loads.
+TEST_F (SequenceFileTest, CompanionThatDoesNotBelongGivesTheDefaults)
+{
+    editTrack3();
+    steps[2][41].Probability = 50;
+    steps[2][41].Ratchet = 3;
+    const auto dat = savedBytes();
+    const auto companion = folder.read (companionName());
+    ASSERT_EQ (companion.size(), sequenceCompanionSize);
+
+    // Offsets: magic 0-3, version 4, owner checksum 5-8, values from 9.
+    const std::size_t step41Values = 9 + 2 * (2 * 128 + 41);
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::vector<std::uint8_t>& companion, std::vector<std::uint8_t>& dat)> damage;
+        bool keepsValues;
+    };
+    const Case cases[] {
+        { "whole", [] (auto&, auto&) {}, true },
+        { "missing", [this] (auto& c, auto&) { c.clear(); }, false },
+        { "one byte short", [] (auto& c, auto&) { c.pop_back(); }, false },
+        { "one byte more", [] (auto& c, auto&) { c.push_back (0); }, false },
+        { "a value changed", [step41Values] (auto& c, auto&) { c[step41Values] = 75; }, false },
+        { "another version", [] (auto& c, auto&) { c[4] = 2; }, false },
+        { "another magic", [] (auto& c, auto&) { c[0] = 'X'; }, false },
+        { "Velka.dat written without it", [] (auto&, auto& d) { d[(2 * 128 + 41) * 14 + 6] = 127; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto damagedCompanion = companion;
+        auto changedDat = dat;
+        c.damage (damagedCompanion, changedDat);
+        folder.write (sequenceFileName, changedDat);
+        std::filesystem::remove (folder.path / companionName());
+        if (! damagedCompanion.empty())
+            folder.write (companionName(), damagedCompanion);
+
+        clearSequenceData();
+        ASSERT_TRUE (loadSequenceData());
+        EXPECT_EQ (steps[2][41].Note[3], 67);
+        EXPECT_EQ (steps[2][41].Probability, c.keepsValues ? 50 : 100);
+        EXPECT_EQ (steps[2][41].Ratchet, c.keepsValues ? 3 : 1);
+    }
+}
+
+// Inside a whole companion, a value that is not one of the levels takes its
+// default and the others stay.
+TEST_F (SequenceFileTest, CompanionValueOutOfRangeTakesItsDefault)
+{
+    steps[1][5].Probability = 25;
+    steps[1][5].Ratchet = 4;
+    steps[1][6].Probability = 50;
+    steps[1][6].Ratchet = 2;
+    savedBytes();
+    auto companion = folder.read (companionName());
+    const std::size_t step5 = 9 + 2 * (128 + 5);
+    companion[step5] = 30;      // not a probability level
+    companion[step5 + 3] = 5;   // step 6: five strikes
+    const std::uint32_t sum = fnv1a (companion.data(), companion.size() - 4);
+    for (std::size_t i = 0; i < 4; ++i)
+        companion[companion.size() - 4 + i] = static_cast<std::uint8_t> (sum >> (8 * i));
+    folder.write (companionName(), companion);
+
+    clearSequenceData();
+    ASSERT_TRUE (loadSequenceData());
+    EXPECT_EQ (steps[1][5].Probability, 100);
+    EXPECT_EQ (steps[1][5].Ratchet, 4);
+    EXPECT_EQ (steps[1][6].Probability, 50);
+    EXPECT_EQ (steps[1][6].Ratchet, 1);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,7 @@ public:
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator (path))
             found.push_back (entry.path().filename().string());
+        std::sort (found.begin(), found.end());
         return found;
     }
 

@@ -8,7 +8,7 @@
 
 // The heaviest ordinary load for the tick: four tracks of "1/32" steps with
 // six-note chords, ties every fifth step, a wrapping loop on one track,
-// swing on another, fit to scale and MIDI clock on, each track routed to
+// swing on another, every probability and ratchet, fit to scale and MIDI clock on, each track routed to
 // another kind of destination.
 inline void prepareBusySequence()
 {
@@ -24,6 +24,8 @@ inline void prepareBusySequence()
                 step.Note[j] = static_cast<std::uint8_t> (36 + t * 12 + j * 3 + s % 7);
             step.GateTime = static_cast<std::uint8_t> (s % 4);
             step.MuteTie = s % 5 == 4 ? 1 : 0;
+            step.Probability = probabilityLevels[s % 4];
+            step.Ratchet = ratchetLevels[(s / 4) % 4];
         }
     }
     trackProps[1].SwingValue = 12;

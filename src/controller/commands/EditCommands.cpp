@@ -116,10 +116,18 @@ void pasteThroughFilter (StepRecord& target, const StepRecord& source, std::uint
         target.StepTimeMagNum = kept.StepTimeMagNum;
         target.StepTimeMagDen = kept.StepTimeMagDen;
     }
+    // The probability goes with the velocity and the ratchet with the gate
+    // time: how loud and how often, how long and how many strikes.
     if ((filter & filterGateTime) != 0)
+    {
         target.GateTime = kept.GateTime;
+        target.Ratchet = kept.Ratchet;
+    }
     if ((filter & filterVelocity) != 0)
+    {
         target.Velocity = kept.Velocity;
+        target.Probability = kept.Probability;
+    }
     if ((filter & filterMuteTie) != 0)
         target.MuteTie = kept.MuteTie;
     if ((filter & filterSkip) != 0)

@@ -15,7 +15,8 @@ extern int pasteFilterOn;
 inline constexpr std::uint16_t defaultPasteFilter[numPasteFilters] { 64, 65, 126, 0 };
 extern std::uint16_t pasteFilter[numPasteFilters];
 
-// Paste filter bits: the step items a set bit keeps from being pasted.
+// Paste filter bits: the step items a set bit keeps from being pasted. The
+// gate time bit also keeps the ratchet, the velocity bit the probability.
 enum PasteFilterBit : std::uint16_t
 {
     filterNotes = 1,

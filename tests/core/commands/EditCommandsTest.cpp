@@ -1,5 +1,6 @@
 #include "PadFixture.h"
 
+#include "controller/input/Snapshots.h"
 #include "controller/leds/LedFeedback.h"
 
 #include <cstring>
@@ -68,7 +69,8 @@ TEST_F (EditCommandsTest, PasteRepeatsTheClipboardOverTheSelection)
 
 TEST_F (EditCommandsTest, PasteFilterKeepsTheTargetItemsWhoseBitIsSet)
 {
-    StepRecord source { { 40, 43, 47, 255, 255, 255 }, 127, 3, 2, 0, 0, 1, muteTieMute, 0 };
+    // Probability follows the velocity bit, ratchet the gate time bit.
+    StepRecord source { { 40, 43, 47, 255, 255, 255 }, 127, 3, 2, 0, 0, 1, muteTieMute, 0, 25, 3 };
     const StepRecord target = makeDefaultStep (6);
     struct Case
     {
@@ -79,9 +81,9 @@ TEST_F (EditCommandsTest, PasteFilterKeepsTheTargetItemsWhoseBitIsSet)
         std::uint8_t indexAfter;
     };
     const Case cases[] {
-        { "filter 3 (126): only the notes", 1, 2, { { 40, 43, 47, 255, 255, 255 }, 95, 1, 1, 1, 1, 3, 0, 0 }, 2 },
-        { "filter 1 (64): all but the swing response", 1, 0, { { 40, 43, 47, 255, 255, 255 }, 127, 3, 2, 1, 1, 1, muteTieMute, 0 }, 0 },
-        { "filter off: filter 1 whatever was chosen", 0, 2, { { 40, 43, 47, 255, 255, 255 }, 127, 3, 2, 1, 1, 1, muteTieMute, 0 }, 0 },
+        { "filter 3 (126): only the notes", 1, 2, { { 40, 43, 47, 255, 255, 255 }, 95, 1, 1, 1, 1, 3, 0, 0, 100, 1 }, 2 },
+        { "filter 1 (64): all but the swing response", 1, 0, { { 40, 43, 47, 255, 255, 255 }, 127, 3, 2, 1, 1, 1, muteTieMute, 0, 25, 3 }, 0 },
+        { "filter off: filter 1 whatever was chosen", 0, 2, { { 40, 43, 47, 255, 255, 255 }, 127, 3, 2, 1, 1, 1, muteTieMute, 0, 25, 3 }, 0 },
     };
     for (const auto& c : cases)
     {
@@ -97,6 +99,90 @@ TEST_F (EditCommandsTest, PasteFilterKeepsTheTargetItemsWhoseBitIsSet)
         EXPECT_EQ (pasteFilterIndex, c.indexAfter) << c.what;
     }
     pasteFilterOn = 0;
+}
+
+// Every step carries a probability and a ratchet that follow from its marker
+// note; a command that moves, copies or empties steps must keep the pair with
+// the note, and undo must bring both back.
+TEST_F (EditCommandsTest, EveryCommandCarriesProbabilityAndRatchetWithItsStepAndUndoRestoresThem)
+{
+    auto markExtras = [] (StepRecord& rec, int marker)
+    {
+        rec.Probability = probabilityLevels[static_cast<std::size_t> (marker % 4)];
+        rec.Ratchet = ratchetLevels[static_cast<std::size_t> ((marker / 4 + 1) % 4)];
+    };
+    // A step holds the pair of its marker, or the defaults once it is empty.
+    auto carried = [&markExtras] (std::uint8_t step)
+    {
+        StepRecord expected = makeDefaultStep (step);
+        if (marker (step) >= 0)
+            markExtras (expected, marker (step));
+        return steps[0][step].Probability == expected.Probability && steps[0][step].Ratchet == expected.Ratchet;
+    };
+    struct Case
+    {
+        const char* name;
+        std::uint8_t commandPad;
+        std::uint8_t runPad; // the execute pad, or up/down
+        std::uint8_t first, last;
+    };
+    const Case cases[] {
+        { "Paste", 46, executePad, 10, 13 },
+        { "Ripple Paste", 45, executePad, 10, 11 },
+        { "Cut", 55, executePad, 4, 6 },
+        { "Delete", 63, executePad, 4, 6 },
+        { "Ripple Cut", 54, executePad, 4, 6 },
+        { "Ripple Delete", 62, executePad, 4, 6 },
+        { "Ripple Insert", 61, executePad, 4, 6 },
+        { "Reverse", reversePad, executePad, 3, 9 },
+        { "Rotation up", rotationPad, upPad, 30, 2 },
+        { "Rotation down", rotationPad, downPad, 30, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        markSteps();
+        for (std::uint8_t s = 0; s < numSteps; ++s)
+            markExtras (steps[0][s], s);
+        select (20, 21);
+        copySelection (0, false);
+        setMode (CommandMode);
+        press (c.first);
+        press (c.last);
+        release (c.last);
+        release (c.first);
+        tap (c.commandPad);
+        tap (c.runPad);
+        ASSERT_EQ (undoState, 1) << c.name;
+
+        std::vector<int> identity;
+        for (std::uint8_t s = 0; s < 32; ++s)
+        {
+            identity.push_back (s);
+            EXPECT_TRUE (carried (s)) << c.name << ": step " << int (s);
+        }
+        EXPECT_NE (markers (0, 32), identity) << c.name << " changed nothing";
+
+        if (c.runPad != executePad)
+            tap (c.commandPad); // a rotation ends when its command is deselected
+        tap (undoPad);
+        ASSERT_EQ (undoState, 2) << c.name;
+        EXPECT_EQ (markers (0, 32), identity) << c.name;
+        for (std::uint8_t s = 0; s < 32; ++s)
+            EXPECT_TRUE (carried (s)) << c.name << " undone: step " << int (s);
+    }
+
+    // A snapshot slot brings the pair back as well.
+    SetUp();
+    for (std::uint8_t s = 0; s < numSteps; ++s)
+        markExtras (steps[0][s], s);
+    enterSnapshotMode();
+    for (auto& rec : steps[0])
+        rec = makeDefaultStep (0);
+    snapshotPadEvent (firstSnapshotSlotPad, Press);
+    for (std::uint8_t s = 0; s < 32; ++s)
+        EXPECT_EQ (steps[0][s].Ratchet, ratchetLevels[static_cast<std::size_t> ((s / 4 + 1) % 4)]) << "snapshot: step " << int (s);
+    setMode (MainMode);
 }
 
 TEST_F (EditCommandsTest, RippleCommandsShiftTheRestOfTheTrack)

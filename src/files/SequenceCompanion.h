@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/SequenceData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The companion file of Velka.dat: the step fields that Velka.dat has no
+// room for (probability and ratchet), written and read together with it.
+// Layout, version 1: "VLKX", the version byte, the checksum of the Velka.dat
+// bytes it belongs to, two bytes per step (probability, ratchet) in the
+// order of the step table, and the checksum of everything before it. Both
+// checksums are 32-bit FNV-1a, little-endian.
+constexpr const char* sequenceCompanionSuffix = ".ext";
+constexpr std::uint8_t sequenceCompanionVersion = 1;
+constexpr std::size_t sequenceCompanionSize = 4 + 1 + 4 + numTracks * numSteps * 2 + 4;
+
+// 32-bit FNV-1a of a run of bytes.
+std::uint32_t fnv1a (const std::uint8_t* data, std::size_t size);
+
+// "Velka.dat" with the companion's suffix.
+std::string sequenceCompanionName();
+
+// The bytes the companion gets: the values as they stand, for the given
+// Velka.dat bytes.
+std::string sequenceCompanionContents (const std::string& sequenceBytes);
+
+// Writes the companion of the given Velka.dat bytes beside Velka.dat.
+bool saveSequenceCompanion (const std::string& sequenceBytes);
+
+// Sets the probability and ratchet of every step of `loaded` from the
+// companion file when it is whole and belongs to the given Velka.dat bytes;
+// otherwise (missing, damaged, of another version or of another Velka.dat)
+// every step gets the defaults. A single value out of range gets its default.
+void loadSequenceCompanion (StepRecord (&loaded)[numTracks][numSteps], const std::uint8_t* sequenceBytes, std::size_t size);
