@@ -43,13 +43,14 @@ value() { sed -n "s/.*<VALUE name=\"$1\" val=\"\([^\"]*\)\".*/\1/p" "$settings/V
 [ "$(value 'Time Base Export')" = "480" ] || e2e_fail "missing keys were not written"
 size=$(stat -c %s "$settings/Velka.dat" 2>/dev/null || echo none)
 [ "$size" = "7244" ] || e2e_fail "Velka.dat is $size bytes"
-leftovers=$(ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.js || true)
+leftovers=$(ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.dat.ext -e Velka.js || true)
 [ -z "$leftovers" ] || e2e_fail "left behind: $leftovers"
 # A first run on a folder that does not exist yet writes both files.
 fresh="$E2E_TMP/fresh/Velka"
 run_and_exit "$fresh"
 [ -s "$fresh/Velka.xml" ] || e2e_fail "first run wrote no Velka.xml"
 [ "$(stat -c %s "$fresh/Velka.dat" 2>/dev/null || echo none)" = "7244" ] || e2e_fail "first run wrote no 7244-byte Velka.dat"
+[ -s "$fresh/Velka.dat.ext" ] || e2e_fail "first run wrote no companion beside Velka.dat"
 head -c 14 "$fresh/Velka.js" | grep -qx "// Sample code" || e2e_fail "first run wrote no sample script to Velka.js"
 
 echo "settings_files: BPM 150 kept, Sync Offset -200 stored as 0, Velka.dat $size bytes, nothing else left; a first run on a new folder writes both files and the sample script"

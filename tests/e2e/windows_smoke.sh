@@ -100,7 +100,7 @@ exit_velka
 [ "$(stat -c %s "$settings/Velka.dat")" = "7244" ] || e2e_fail "second run: Velka.dat is not 7244 bytes"
 [ "$(byte_at 7208)" = "9" ] && [ "$(byte_at 7212)" = "77" ] \
   || e2e_fail "second run lost the resume file: channel byte $(byte_at 7208), volume byte $(byte_at 7212)"
-leftovers=$(ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.js || true)
+leftovers=$(ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.dat.ext -e Velka.js || true)
 [ -z "$leftovers" ] || e2e_fail "left behind: $leftovers"
 
 # Without --settings-dir both files go to %APPDATA%\Velka.
