@@ -29,6 +29,7 @@ constexpr PropertyPadText propertyPadTexts[] {
     { trackCategory, 53, "Vol" },     { trackCategory, 54, "Blks" },     { trackCategory, 61, "PChg" },
     { stepCategory, 44, "Swing" },    { stepCategory, 45, "Note#" },     { stepCategory, 46, "Skip" },
     { stepCategory, 53, "Velo" },     { stepCategory, 54, "Mute" },      { stepCategory, 60, "GTime" },
+    { stepCategory, 61, "Prob" },     { stepCategory, 62, "Ratch" },
 };
 
 // Pads 39, 47, 55, 63: the right column of the key area.

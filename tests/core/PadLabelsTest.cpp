@@ -114,7 +114,7 @@ TEST_F (PadLabelsTest, PropertyModeFollowsTheChosenCategoryAndItem)
 
     propertyCategory = 63;
     expectTexts ({ { 44, "Swing", "" }, { 45, "Note#", "" }, { 46, "Skip", "" }, { 53, "Velo", "" }, { 54, "Mute", "" },
-                   { 60, "GTime", "" }, { 40, "", "" }, { 0, "", "1" } });
+                   { 60, "GTime", "" }, { 61, "Prob", "" }, { 62, "Ratch", "" }, { 40, "", "" }, { 0, "", "1" } });
     stepItem = 53;
     expectTexts ({ { 0, "St1", "1" }, { 31, "St32", "," } });
 }

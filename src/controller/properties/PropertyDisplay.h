@@ -13,7 +13,20 @@ extern bool propertyShowsLetters;
 // Fills propertyLayer: the item's letters, its value, or the per-step view.
 void drawPropertyDisplay();
 
-// The velocity and gate bars take the key pads while a step is selected.
+// The items edited in the bar editor, four levels per step: how a step's
+// level is read and written, and the colour of the bars.
+struct BarItem
+{
+    PropertyItem item;
+    std::uint8_t (*getLevel) (std::uint8_t track, std::uint8_t step);
+    bool (*setLevel) (std::uint8_t track, std::uint8_t step, std::uint8_t level);
+    int colour;
+};
+
+// The bar editor of an item, nullptr for an item without one.
+const BarItem* findBarItem (PropertyItem item);
+
+// The bars take the key pads while a step is selected.
 bool barEditorActive();
 void barEditorEvent (std::uint8_t pad, int event);
 

@@ -186,7 +186,7 @@ void chooseItem (const PropertyMenuEntry& entry)
     propertyShowsLetters = true;
     if (slot == 255)
         return;
-    if (entry.item == PropertyItem::Velocity || entry.item == PropertyItem::GateTime)
+    if (findBarItem (entry.item) != nullptr)
         barPage = 0;
     // Every step item reads the step pads its own way: a step held before
     // (with its preview) ends here, not at a release the item ignores.

@@ -21,7 +21,7 @@ enum class PropertyItem
 {
     Bpm, Scale, Root, StepOffset, ClearData, ResumeData,
     StepTime, Blocks, Channel, Volume, Program, SwingValue,
-    SwingResponse, NoteNumber, Skip, Velocity, MuteTie, GateTime,
+    SwingResponse, NoteNumber, Skip, Velocity, MuteTie, GateTime, Probability, Ratchet,
     None
 };
 
@@ -53,6 +53,8 @@ inline constexpr PropertyMenuEntry propertyMenu[] {
     { stepCategory, 53, PropertyItem::Velocity, "- Velocity", { 'V', 'L' } },
     { stepCategory, 54, PropertyItem::MuteTie, "- MUTE/TIE Status", { 'M', 'T' } },
     { stepCategory, 60, PropertyItem::GateTime, "- Gate Time (Staccato)", { 'G', 'T' } },
+    { stepCategory, 61, PropertyItem::Probability, "- Probability", { 'P', 'B' } },
+    { stepCategory, 62, PropertyItem::Ratchet, "- Ratchet", { 'R', 'A' } },
 };
 
 // The menu entry of an item pad in a category, nullptr when there is none.

@@ -68,6 +68,25 @@ void drawStatusView (PropertyItem item)
     }
 }
 
+// The level of each step of a probability or ratchet: Off at the level that
+// plays as a plain step (100%, one strike), then Green, Amber and Red the
+// further the step is from it.
+void drawLevelView (PropertyItem item)
+{
+    constexpr int levelColours[] { Off, Green, Amber, Red };
+    const std::uint8_t track = currentTrack();
+    const BarItem& bars = *findBarItem (item);
+    for (int pad = 0; pad < stepsPerBlock; ++pad)
+    {
+        const int step = stepOfPad (pad);
+        if (! stepExists (step))
+            continue;
+        const int level = bars.getLevel (track, static_cast<std::uint8_t> (step));
+        const int distance = item == PropertyItem::Probability ? 3 - level : level;
+        propertyLayer[pad] = levelColours[distance];
+    }
+}
+
 // Steps with notes Amber, the selection Green.
 void drawSelectionView()
 {
@@ -151,7 +170,7 @@ void drawMenu (LedCell* frame)
 void drawBars (LedCell* frame)
 {
     const std::uint8_t track = currentTrack();
-    const bool velocity = chosenPropertyItem() == PropertyItem::Velocity;
+    const BarItem& bars = *findBarItem (chosenPropertyItem());
     for (int pad = firstKeyPad; pad <= lastKeyPad; ++pad)
     {
         const int step = barColumns * barPage + pad % barColumns;
@@ -160,8 +179,7 @@ void drawBars (LedCell* frame)
         if (stepExists (step) && getStepStatus (track, static_cast<std::uint8_t> (step)) == StepStatus::On)
         {
             const auto s = static_cast<std::uint8_t> (step);
-            const int level = velocity ? getVelocityLevel (track, s) : getGateLevel (track, s);
-            colour = padLevel <= level ? (velocity ? Green : Amber) : Off;
+            colour = padLevel <= bars.getLevel (track, s) ? bars.colour : Off;
         }
         frame[pad] = colour;
     }
@@ -186,6 +204,13 @@ void drawPropertyDisplay()
         case PropertyItem::NoteNumber:
         case PropertyItem::Velocity:
         case PropertyItem::GateTime: drawSelectionView(); break;
+        case PropertyItem::Probability:
+        case PropertyItem::Ratchet:
+            if (selectionAnchor != 255)
+                drawSelectionView();
+            else
+                drawLevelView (item);
+            break;
         default: drawValue (item); break;
     }
 }

@@ -1,3 +1,4 @@
+#include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/properties/PropertyDisplay.h"
 #include "controller/properties/PropertyEdit.h"
@@ -13,7 +14,14 @@ std::uint8_t currentTrack() { return actvTrk.load (std::memory_order_relaxed); }
 
 int trackLength (std::uint8_t track) { return stepsPerBlock * trackProps[track].Blocks; }
 
-bool isBarItem (PropertyItem item) { return item == PropertyItem::Velocity || item == PropertyItem::GateTime; }
+const BarItem barItems[] {
+    { PropertyItem::Velocity, getVelocityLevel, setVelocityLevel, Green },
+    { PropertyItem::GateTime, getGateLevel, setGateLevel, Amber },
+    { PropertyItem::Probability, getProbabilityLevel, setProbabilityLevel, Red },
+    { PropertyItem::Ratchet, getRatchetLevel, setRatchetLevel, Green },
+};
+
+bool isBarItem (PropertyItem item) { return findBarItem (item) != nullptr; }
 
 void toggleSwingResponse (StepRecord& rec)
 {
@@ -83,6 +91,14 @@ void selectionViewEvent (PropertyItem item, std::uint8_t step, int event)
 }
 } // namespace
 
+const BarItem* findBarItem (PropertyItem item)
+{
+    for (const auto& entry : barItems)
+        if (entry.item == item)
+            return &entry;
+    return nullptr;
+}
+
 void propertyStepEvent (std::uint8_t pad, int event)
 {
     const PropertyItem item = chosenPropertyItem();
@@ -128,9 +144,6 @@ void barEditorEvent (std::uint8_t pad, int event)
     if (step >= trackLength (track) || getStepStatus (track, static_cast<std::uint8_t> (step)) != StepStatus::On)
         return;
     const auto level = static_cast<std::uint8_t> (3 - (pad - firstKeyPad) / barColumns);
-    if (chosenPropertyItem() == PropertyItem::Velocity)
-        setVelocityLevel (track, static_cast<std::uint8_t> (step), level);
-    else
-        setGateLevel (track, static_cast<std::uint8_t> (step), level);
+    findBarItem (chosenPropertyItem())->setLevel (track, static_cast<std::uint8_t> (step), level);
     startStepPreview (static_cast<std::uint8_t> (step));
 }

@@ -2,6 +2,7 @@
 
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
+#include "display/StatusText.h"
 
 #include <functional>
 #include <string>
@@ -328,6 +329,63 @@ TEST_F (PropertyEditTest, BarEditorSetsTheLevelOfTheRowPressed)
     propertyStepEvent (10, Press);
     propertyKeyEvent (58, Press);
     EXPECT_EQ (steps[0][10].GateTime, 0);
+}
+
+// Pads 61 and 62 of the Step category: bars like velocity's while a step is
+// held, the level of every step on the step pads without one.
+TEST_F (PropertyEditTest, ProbabilityAndRatchetBarsSetTheStepAndTheStepPadsShowTheLevels)
+{
+    struct Case
+    {
+        std::uint8_t pad;
+        const char* name;
+        std::function<int (std::uint8_t step)> value;
+        int bottom, third; // the values of the bottom and the third row
+        int barColour, thirdRowViewColour;
+    };
+    const Case cases[] {
+        { 61, "- Probability", [] (std::uint8_t s) { return int (steps[0][s].Probability); }, 25, 75, Red, Green },
+        { 62, "- Ratchet", [] (std::uint8_t s) { return int (steps[0][s].Ratchet); }, 1, 3, Green, Amber },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        setNotes (0, 9, { 60 });
+        setNotes (0, 10, { 62 });
+        chooseProperty (63, c.pad);
+        EXPECT_NE (propertyModeText().find (c.name), std::string::npos) << propertyModeText();
+
+        propertyStepEvent (9, Press);
+        ASSERT_EQ (barPage, 1) << c.name;
+        propertyKeyEvent (57, Press); // column 1 is step 9, bottom row level 0
+        propertyKeyEvent (57, Release);
+        EXPECT_EQ (c.value (9), c.bottom) << c.name;
+        propertyKeyEvent (41, Press); // level 2
+        propertyKeyEvent (41, Release);
+        EXPECT_EQ (c.value (9), c.third) << c.name;
+        const int untouched = c.value (11);
+        propertyKeyEvent (35, Press); // step 11 has no notes
+        EXPECT_EQ (c.value (11), untouched) << c.name;
+
+        renderPropertyModePads();
+        const int column1[] { modeFrame[PropertyMode][33].load(), modeFrame[PropertyMode][41].load(),
+                              modeFrame[PropertyMode][49].load(), modeFrame[PropertyMode][57].load() };
+        EXPECT_EQ (column1[0], Off) << c.name;
+        for (int row = 1; row < 4; ++row)
+            EXPECT_EQ (column1[row], c.barColour) << c.name << " row " << row;
+
+        propertyStepEvent (9, Release);
+        EXPECT_EQ (selectionAnchor, 255);
+        renderPropertyModePads();
+        EXPECT_EQ (propertyLayer[9], c.thirdRowViewColour) << c.name;
+        EXPECT_EQ (propertyLayer[10], Off) << c.name << ": a step at its default";
+    }
+    steps[0][3].Probability = 25;
+    steps[0][4].Ratchet = 4;
+    chooseProperty (63, 61);
+    EXPECT_EQ (propertyLayer[3], Red);
+    chooseProperty (63, 62);
+    EXPECT_EQ (propertyLayer[4], Red);
 }
 
 TEST_F (PropertyEditTest, LettersWhileChoosingThenTheValue)
