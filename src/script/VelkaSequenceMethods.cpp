@@ -12,6 +12,7 @@
 #include "engine/SyncSource.h"
 #include "script/ScriptArguments.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -133,10 +134,20 @@ bool writeByte (std::uint8_t& field, int value, int highest)
     return true;
 }
 
+// Stores a value of a level table into a step field; false for any other value.
+template <std::size_t n>
+bool writeLevelValue (std::uint8_t& field, int value, const std::array<std::uint8_t, n>& levels)
+{
+    if (std::find (levels.begin(), levels.end(), value) == levels.end())
+        return false;
+    field = u8 (value);
+    return true;
+}
+
 using StepGet = int (*) (std::uint8_t, std::uint8_t);
 using StepSet = bool (*) (std::uint8_t, std::uint8_t, int);
 
-const std::array<Property<StepGet, StepSet>, 6> stepPropTable { {
+const std::array<Property<StepGet, StepSet>, 8> stepPropTable { {
     { "StepStatus", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (getStepStatus (t, s)); },
       [] (std::uint8_t t, std::uint8_t s, int v)
       {
@@ -155,6 +166,10 @@ const std::array<Property<StepGet, StepSet>, 6> stepPropTable { {
       [] (std::uint8_t t, std::uint8_t s, int v) { return writeByte (steps[t][s].GateTime, v, 3); } },
     { "StepTimeMag", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (getStepTimeMag (t, s)); },
       [] (std::uint8_t t, std::uint8_t s, int v) { return inRange (v, 0, 255) && setStepTimeMag (t, s, u8 (v)); } },
+    { "Probability", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (steps[t][s].Probability); },
+      [] (std::uint8_t t, std::uint8_t s, int v) { return writeLevelValue (steps[t][s].Probability, v, probabilityLevels); } },
+    { "Ratchet", [] (std::uint8_t t, std::uint8_t s) { return static_cast<int> (steps[t][s].Ratchet); },
+      [] (std::uint8_t t, std::uint8_t s, int v) { return writeLevelValue (steps[t][s].Ratchet, v, ratchetLevels); } },
 } };
 
 bool validTrackArg (int track) { return inRange (track, 0, numTracks - 1); }

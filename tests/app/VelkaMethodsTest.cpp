@@ -112,6 +112,15 @@ const MethodCase stepPropCases[] {
     { "GateTimeRead", [] { steps[0][127].GateTime = 1; }, "velka.stepProp(0, 127, \"GateTime\")", "1", noCheck },
     { "Step128Refused", noArrange, "velka.stepProp(0, 128, \"GateTime\")", "undefined", noCheck },
     { "NegativeStepRefused", noArrange, "velka.stepProp(0, -1, \"GateTime\", 1)", "undefined", noCheck },
+    { "ProbabilityRead", noArrange, "velka.stepProp(2, 9, \"Probability\")", "100", noCheck },
+    { "ProbabilityWrite", noArrange, "velka.stepProp(2, 9, \"Probability\", 25)", "25",
+      [] { EXPECT_EQ (steps[2][9].Probability, 25); } },
+    { "ProbabilityBetweenLevelsRefused", noArrange, "velka.stepProp(2, 9, \"Probability\", 30)", "100", noCheck },
+    { "ProbabilityZeroRefused", noArrange, "velka.stepProp(2, 9, \"Probability\", 0)", "100", noCheck },
+    { "RatchetWrite", noArrange, "velka.stepProp(0, 127, \"Ratchet\", 4)", "4", [] { EXPECT_EQ (steps[0][127].Ratchet, 4); } },
+    { "RatchetFiveRefused", [] { steps[0][5].Ratchet = 3; }, "velka.stepProp(0, 5, \"Ratchet\", 5)", "3", noCheck },
+    { "RatchetZeroRefused", noArrange, "velka.stepProp(0, 5, \"Ratchet\", 0)", "1", noCheck },
+    { "RatchetOfStep128Refused", noArrange, "velka.stepProp(0, 128, \"Ratchet\", 2)", "undefined", noCheck },
 };
 INSTANTIATE_TEST_SUITE_P (StepProp, VelkaMethodsTest, ::testing::ValuesIn (stepPropCases),
                           [] (const auto& info) { return std::string (info.param.name); });
