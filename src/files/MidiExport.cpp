@@ -127,26 +127,34 @@ public:
     bool finish() { return out.putDelta (delta); }
 
 private:
+    // The file is one fixed pass: a step plays whatever its probability, and
+    // its ratchet writes every strike, each part with the step's gate.
     bool writeOn (const StepRecord& record, std::uint32_t length, bool endsTie)
     {
         NoteSlots notes;
         std::copy (std::begin (record.Note), std::end (record.Note), notes.begin());
         const auto gate = levelOfGate (record.GateTime);
+        const std::uint8_t strikes = strikesInStep (record.Ratchet, length);
 
-        if (! writeNotes (delta, notes, record.Velocity & 0x7F))
-            return false;
-        delta = length;
-
-        if (! endsTie && gate == fullGate)
+        for (std::uint8_t part = 0; part < strikes; ++part)
         {
-            tied = notes;
-            return true;
-        }
+            const std::uint32_t partLength = strikeStart (length, strikes, static_cast<std::uint8_t> (part + 1))
+                                             - strikeStart (length, strikes, part);
+            if (! writeNotes (delta, notes, record.Velocity & 0x7F))
+                return false;
+            delta = partLength;
 
-        const std::uint32_t gateLength = length * (gate + 1u) / 4u;
-        if (! writeNotes (gateLength, notes, 0))
-            return false;
-        delta = length - gateLength;
+            if (part + 1 == strikes && ! endsTie && gate == fullGate)
+            {
+                tied = notes;
+                return true;
+            }
+
+            const std::uint32_t gateLength = partLength * (gate + 1u) / 4u;
+            if (! writeNotes (gateLength, notes, 0))
+                return false;
+            delta = partLength - gateLength;
+        }
         return true;
     }
 

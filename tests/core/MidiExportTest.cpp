@@ -210,6 +210,37 @@ TEST_F (MidiExportTest, WrappingLoopExportsItsStepsInPlayOrder)
     EXPECT_EQ (lines[lines.size() - 2], "1, 3840, End_track");
 }
 
+// The file is one fixed pass: a step with a probability is written as if it
+// plays, a ratchet as its strikes, and the last strike holds into a tie.
+TEST_F (MidiExportTest, RatchetsAreWrittenAsTheirStrikesAndProbabilityStepsAsIfTheyPlay)
+{
+    if (! readerAvailable)
+        GTEST_SKIP() << "midicsv cannot run here";
+    setOn (0, { 60 }, 1);
+    steps[0][0].Ratchet = 3;
+    steps[0][0].Probability = 25;
+    setOn (1, { 62 }, 3);
+    steps[0][1].Ratchet = 2;
+    steps[0][2].MuteTie = muteTieTie;
+    trackProps[0].LoopStart = 0;
+    trackProps[0].LoopEnd = 3;
+    trackProps[0].LoopOn = 1;
+    useLoopOf (0);
+
+    ASSERT_TRUE (exportMidiFile());
+    const Lines expected {
+        "1, 0, Note_on_c, 0, 60, 95",   "1, 80, Note_on_c, 0, 60, 0",
+        "1, 160, Note_on_c, 0, 60, 95", "1, 240, Note_on_c, 0, 60, 0",
+        "1, 320, Note_on_c, 0, 60, 95", "1, 400, Note_on_c, 0, 60, 0",
+        "1, 480, Note_on_c, 0, 62, 95", "1, 720, Note_on_c, 0, 62, 0",
+        "1, 720, Note_on_c, 0, 62, 95", "1, 1440, Note_on_c, 0, 62, 0",
+    };
+    const auto lines = readBack();
+    ASSERT_GE (lines.size(), 7u);
+    EXPECT_EQ (Lines (lines.begin() + 5, lines.end() - 2), expected);
+    EXPECT_EQ (lines[lines.size() - 2], "1, 1920, End_track");
+}
+
 TEST_F (MidiExportTest, TheCurrentTracksChannelIsUsed)
 {
     if (! readerAvailable)
