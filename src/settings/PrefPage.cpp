@@ -49,7 +49,7 @@ constexpr const char* scopeNames[] { "Current Track", "Current Track with Snapsh
 
 // Bit order of a paste filter's items.
 constexpr const char* pasteItemNames[PrefPageContents::numPasteItems] {
-    "Note Number (ON/OFF Status)", "Step Time Magnification", "Gate Time", "Velocity",
+    "Note Number (ON/OFF Status)", "Step Time Magnification", "Gate Time and Ratchet", "Velocity and Probability",
     "MUTE/TIE Status", "SKIP Status", "Swing Response",
 };
 
