@@ -120,4 +120,4 @@ read -r plain_c4 plain_d4 plain_whole <<<"$(play_loop 3 1)"
 [ $((plain_c4 - plain_d4)) -le 1 ] && [ $((plain_c4 - plain_d4)) -ge 0 ] \
   || e2e_fail "without the companion C4 sounded $plain_c4 times and D4 $plain_d4 times"
 
-echo "probability_ratchet: step 0 struck 4 times, $gaps frames apart; after a restart $((c4 / 4)) passes with 4 strikes each and D4 at 25% in $d4 of 200; without the companion $plain_c4 passes played C4 $plain_c4 and D4 $plain_d4 times"
+echo "probability_ratchet: step 0 struck 4 times, ${gaps% } frames apart; after a restart $((c4 / 4)) passes with 4 strikes each and D4 at 25% in $d4 of 200; without the companion $plain_c4 passes played C4 $plain_c4 and D4 $plain_d4 times"
