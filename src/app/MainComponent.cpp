@@ -20,6 +20,7 @@
 #include "engine/SequencerClock.h"
 #include "engine/SyncSource.h"
 #include "files/FileWriting.h"
+#include "files/SequenceCompanion.h"
 #include "files/SequenceFile.h"
 #include "midi/Timeline.h"
 #include "settings/SettingsWindow.h"
@@ -360,6 +361,9 @@ void MainComponent::startRecoveryCopies()
     const auto settingsFileName = juce::File (settingsStore->getSettingsFilePath()).getFileName().toStdString();
     std::vector<RecoveryCopies::SavedFile> files {
         { sequenceFileName, [] { return sequenceFileContents(); }, {} },
+        // Written in the same pass as Velka.dat's copy whenever the sequence
+        // changes, since it names the Velka.dat it belongs to.
+        { sequenceCompanionName(), [] { return sequenceCompanionContents (sequenceFileContents()); }, {} },
         { settingsFileName, [this] { gatherSettings(); return settingsStore->settingsText(); },
           [this] { return settingsFingerprint(); } },
         { javaScript->scriptFileName.toStdString(), [this] { return javaScript->scriptText(); }, {} },

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A note entered on the simulated Launchpad and the tempo set by the start-up
-# script survive a kill -9 three seconds later: the next start takes the
-# recovery copies (Velka.dat, Velka.xml), says so on its standard error and
+# A note entered on the simulated Launchpad, its ratchet and the tempo set by
+# the start-up script survive a kill -9 three seconds later: the next start
+# takes the recovery copies (Velka.dat, its companion, Velka.xml), says so on its standard error and
 # in a message box, and shows the note. EXIT from there is a clean end: the
 # copies and the marker go, and a start after it takes nothing, not even a
 # copy left in the way.
@@ -17,7 +17,10 @@ cp "$settings/Velka.dat" "$E2E_TMP/saved.dat"
 
 note_of_step() { od -An -tu1 -j $(($1 * 14)) -N1 "$settings/Velka.dat" | tr -d ' '; }
 recoveries() { grep -c 'did not end cleanly' "$E2E_TMP/app.log" || true; }
-only_the_files() { ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.js || true; }
+only_the_files() { ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.dat.ext -e Velka.js || true; }
+# The strikes of step 21 of Tr1 in the companion: after its 9-byte header,
+# probability and ratchet per step.
+ratchet_of_step() { od -An -tu1 -j $((9 + 2 * $1 + 1)) -N1 "$settings/Velka.dat.ext" 2>/dev/null | tr -d ' '; }
 
 e2e_start_velka
 e2e_wait_whole_frame 5
@@ -25,12 +28,22 @@ e2e_wait_whole_frame 5
 e2e_hold 21
 e2e_tap 48
 e2e_let_go 21
+# Property mode, "Step", "- Ratchet": the top bar of step 21's column (pad
+# 32 + 21 mod 8) gives four strikes.
+e2e_tap 75
+e2e_tap 63
+e2e_tap 62
+e2e_hold 21
+e2e_tap 37
+e2e_let_go 21
+e2e_tap 75
 sleep 3
 kill -9 "$E2E_APP_PID"
 wait "$E2E_APP_PID" 2>/dev/null || true
 E2E_APP_PID=
 cmp -s "$E2E_TMP/saved.dat" "$settings/Velka.dat" || e2e_fail "Velka.dat was written before the end"
 [ -f "$settings/Velka.dat.recover" ] || e2e_fail "no recovery copy of Velka.dat: $(ls "$settings")"
+[ -f "$settings/Velka.dat.ext.recover" ] || e2e_fail "no recovery copy of the companion: $(ls "$settings")"
 
 e2e_start_velka
 # The message box takes the keyboard focus, which lets go of held pads: the
@@ -51,6 +64,7 @@ read -r step21 step22 <<<"$(e2e_pads 21 22)"
 e2e_quit
 [ -z "$(only_the_files)" ] || e2e_fail "a clean end left $(only_the_files)"
 [ "$(note_of_step 21)" = 60 ] || e2e_fail "the clean end lost the note of step 21"
+[ "$(ratchet_of_step 21)" = 4 ] || e2e_fail "the ratchet of step 21 was not recovered: '$(ratchet_of_step 21)'"
 
 # After a clean end even a copy newer than its file is not taken.
 cp "$E2E_TMP/saved.dat" "$settings/Velka.dat.recover"
@@ -61,4 +75,4 @@ e2e_wait_whole_frame 5
 [ "$(note_of_step 21)" = 60 ] || e2e_fail "a start after a clean end took a copy"
 [ ! -e "$settings/Velka.dat.recover" ] || e2e_fail "a start after a clean end kept the copy"
 e2e_quit
-echo "crash_recovery: kill -9 3 s after the change, the note and BPM 133 came back with one report; EXIT left only the three files; the next start took nothing"
+echo "crash_recovery: kill -9 3 s after the change, the note, its ratchet and BPM 133 came back with one report; EXIT left only the three files; the next start took nothing"
