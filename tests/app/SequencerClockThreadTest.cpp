@@ -120,6 +120,18 @@ public:
 
     std::atomic<bool> serving { false };
 
+    // Stops serving and ends the service once no cycle can still be serving
+    // (a cycle that saw `serving` set has counted itself when the count
+    // moves), as the driver ends it after detaching from the server's cycles.
+    void endService()
+    {
+        serving = false;
+        const int seen = cyclesRun.load();
+        while (cyclesRun.load() == seen)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        clock.endCycleService();
+    }
+
 private:
     static constexpr double cycleSeconds = 0.005;
 
@@ -129,12 +141,14 @@ private:
         {
             if (serving.load())
                 clock.serveFromCycle (cycleSeconds, timeline::now() - 1.0);
+            ++cyclesRun;
             std::this_thread::sleep_for (std::chrono::duration<double> (cycleSeconds));
         }
     }
 
     SequencerClockThread& clock;
     std::atomic<bool> finished { false };
+    std::atomic<int> cyclesRun { 0 };
     std::thread thread;
 };
 
@@ -169,9 +183,8 @@ TEST (SequencerClockThreadTest, EveryTickRunsOnceWhetherTheCyclesOrTheThreadServ
     // About 48 ticks ran meanwhile; the thread looked once or twice.
     EXPECT_LT (voluntarySwitchesOf ("SequencerClock") - before, 20);
 
-    cycles.serving = false;
     stampHost.phase = 1;
-    clock.endCycleService();
+    cycles.endService();
     EXPECT_FALSE (clock.isServedByCycles());
     std::this_thread::sleep_for (300ms);
 
