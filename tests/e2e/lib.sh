@@ -269,6 +269,17 @@ e2e_wait_window() {
   return 1
 }
 
+# Waits up to 10 s for window $1 to carry a 128 x 128 icon: the window may
+# show before its icon is set (wine sets it after mapping the window).
+e2e_wait_icon() {
+  local i
+  for i in $(seq 1 100); do
+    xprop -id "$1" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (128 x 128)' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits up to $2 seconds for child process $1 to end and sets E2E_EXIT_CODE.
 # Must run in the shell that started the process (not in a subshell).
 e2e_wait_exit() {

@@ -15,7 +15,7 @@ sleep 1.5
 geometry=$(xdotool getwindowgeometry "$win" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "350x205" ] || e2e_fail "window is $geometry, expected 350x205"
 # The window carries the application icon for the task bar.
-xprop -id "$win" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || e2e_fail "the window has no 128 x 128 icon"
+e2e_wait_icon "$win" || e2e_fail "the window has no 128 x 128 icon"
 import -window root "$artifacts/startup.png"
 
 # A second start with the same folder ends at once and leaves the first running.

@@ -71,7 +71,7 @@ byte_at() { od -An -tu1 -j "$1" -N1 "$settings/Velka.dat" | tr -d ' '; }
 start_velka --settings-dir "$winSettings"
 geometry=$(xdotool getwindowgeometry "$VELKA_WINDOW" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "350x205" ] || e2e_fail "window is $geometry, expected 350x205"
-xprop -id "$VELKA_WINDOW" _NET_WM_ICON | grep -q 'Icon (128 x 128)' || e2e_fail "the window has no 128 x 128 icon"
+e2e_wait_icon "$VELKA_WINDOW" || e2e_fail "the window has no 128 x 128 icon"
 import -window root "$artifacts/windows_startup.png"
 
 sameFolder="$(printf '%s' "${winSettings:0:1}" | tr 'A-Z' 'a-z')${winSettings:1}"
