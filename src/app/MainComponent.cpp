@@ -81,6 +81,7 @@ MainComponent::MainComponent()
 
     clockThread->start();
     jackClock = createJackClockDriver (*clockThread, *midiDev);
+    linkSession = std::make_unique<LinkSession>();
     passCall = std::make_unique<PeriodicCall> (uiPassPeriodMs, [this] { userInterfacePass(); });
     coreReady.store (1, std::memory_order_release);
 
@@ -92,6 +93,7 @@ MainComponent::MainComponent()
 MainComponent::~MainComponent()
 {
     recoveryCopies.reset();
+    linkSession.reset();
     sendClockStop();
 
     jackClock.reset();
@@ -233,6 +235,7 @@ void MainComponent::userInterfacePass()
     carryOutPlaybackRequests();
     setOutputLatency (midiOutputLatencySeconds());
     midiClockFollowerPass (timeline::now());
+    linkSession->follow();
     refreshStatusFields();
     heldPadPass();
 

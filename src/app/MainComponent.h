@@ -2,6 +2,7 @@
 
 #include "app/AppHost.h"
 #include "clock/JackClockDriver.h"
+#include "clock/LinkSession.h"
 #include "app/PeriodicCall.h"
 #include "clock/SequencerClockThread.h"
 #include "audio/AudioOut.h"
@@ -105,6 +106,7 @@ private:
     double startTime = 0.0;
     std::unique_ptr<SequencerClockThread> clockThread;
     std::unique_ptr<JackClockDriver> jackClock; // null without JACK
+    std::unique_ptr<LinkSession> linkSession;
     std::unique_ptr<PeriodicCall> passCall;
     std::unique_ptr<RecoveryCopies> recoveryCopies;
     juce::Path logo;

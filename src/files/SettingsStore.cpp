@@ -12,6 +12,7 @@
 #include "display/ControllerScreenSettings.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
+#include "engine/LinkFollower.h"
 #include "engine/SyncSource.h"
 #include "files/FileWriting.h"
 #include "files/MidiExport.h"
@@ -116,6 +117,7 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     integer ("Sync On", syncOn, 0, 1, 0);
     table.push_back ({ "Sync Source", Kind::integer, 0, [] { return numSyncSources - 1; }, syncInternal,
                        [] { return syncSource.load(); }, [] (int v) { setSyncSource (v); } });
+    integer ("Link Quantum", linkQuantum, minLinkQuantum, maxLinkQuantum, defaultLinkQuantum);
     integer ("Test Sound Volume", testSoundVolume, 0, 100, 20);
     integer ("Launchpad Brightness", launchpadBrightness, 0, 2, 2);
     integer ("Launchpad Use Custom Color", launchpadUseCustomColour, 0, 1, 0);

@@ -9,6 +9,7 @@
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
+#include "engine/LinkFollower.h"
 #include "engine/SyncSource.h"
 #include "script/ScriptArguments.h"
 
@@ -74,12 +75,13 @@ void writeStepOffset (int v)
 using GeneralGet = int (*)();
 using GeneralSet = void (*) (int);
 
-const std::array<Property<GeneralGet, GeneralSet>, 5> generalPropTable { {
+const std::array<Property<GeneralGet, GeneralSet>, 6> generalPropTable { {
     { "BPM", [] { return static_cast<int> (bpm.load()); }, writeBpm },
     { "Scale", [] { return scale.load(); }, writeScale },
     { "Root", [] { return static_cast<int> (root.load()); }, writeRoot },
     { "StepOffset", [] { return static_cast<int> (stepOffset.load()); }, writeStepOffset },
     { "SyncSource", [] { return syncSource.load(); }, [] (int v) { setSyncSource (v); } },
+    { "LinkQuantum", [] { return linkQuantum.load(); }, [] (int v) { setLinkQuantum (v); } },
 } };
 
 using TrackGet = int (*) (std::uint8_t);

@@ -1,6 +1,7 @@
 #include "settings/PlaybackPage.h"
 
 #include "audio/TestSound.h"
+#include "engine/LinkFollower.h"
 #include "midi/MidiDev.h"
 
 namespace
@@ -27,7 +28,8 @@ int rowY (int first, size_t row) { return first + 30 * static_cast<int> (row); }
 
 std::vector<Label> pageLabels()
 {
-    std::vector<Label> labels { { "Volume", 10, 210, 70, 20, true }, { "Source", 10, 720, 70, 20, true } };
+    std::vector<Label> labels { { "Volume", 10, 210, 70, 20, true }, { "Source", 10, 720, 70, 20, true },
+                                  { "Link Quantum", 345, 720, 100, 20, true } };
     for (size_t n = 0; n < numTracks; ++n)
         labels.push_back ({ "Track " + juce::String (n + 1), 10, rowY (40, n), 70, 20, true });
     for (size_t n = 0; n < numPluginSlots; ++n)
@@ -87,11 +89,17 @@ PlaybackPageContents::PlaybackPageContents (MidiDev* dev, AudioOutActions action
     deviceSelector.onClick = [this] { audioOut.showDeviceSelector(); };
     addAndMakeVisible (deviceSelector);
 
-    for (int k = 0; k < numSyncSources; ++k)
-        syncSourceList.addItem (syncSourceNames[static_cast<size_t> (k)], k + 1);
+    for (const SyncSourceKind kind : offeredSyncSources)
+        syncSourceList.addItem (syncSourceNames[static_cast<size_t> (kind)], kind + 1);
     syncSourceList.setSelectedId (syncSource.load() + 1, juce::dontSendNotification);
     syncSourceList.onChange = [this] { setSyncSource (syncSourceList.getSelectedId() - 1); };
     addAndMakeVisible (syncSourceList);
+
+    for (int beats = minLinkQuantum; beats <= maxLinkQuantum; ++beats)
+        linkQuantumList.addItem (juce::String (beats), beats);
+    linkQuantumList.setSelectedId (linkQuantum.load(), juce::dontSendNotification);
+    linkQuantumList.onChange = [this] { setLinkQuantum (linkQuantumList.getSelectedId()); };
+    addAndMakeVisible (linkQuantumList);
 
     syncOnButton.setToggleState (syncOn.load() != 0, juce::dontSendNotification);
     syncOnButton.onClick = [this] { syncOn.store (syncOnButton.getToggleState() ? 1 : 0); };
@@ -136,7 +144,8 @@ void PlaybackPageContents::layOut()
     }
     deviceSelector.setBounds (10, 540, 120, 24);
     syncOnButton.setBounds (7, 620, 50, 20);
-    syncSourceList.setBounds (80, 720, w - 90, 20);
+    syncSourceList.setBounds (80, 720, 250, 20);
+    linkQuantumList.setBounds (450, 720, w - 460, 20);
     if (midiDev != nullptr)
         for (const auto& box : portBoxes)
             midiDev->getComboBox (box.role).setBounds (10, box.y, w - 20, 20);

@@ -12,7 +12,7 @@ class MidiDev;
 
 // The "Playback" tab: the routing of each track, the test-sound volume, the
 // instrument output, the four plug-in slots, the audio device, MIDI clock
-// sync out and the sync source with its MIDI input. The port combo boxes belong to the MIDI device manager
+// sync out and the sync source with its MIDI input and Link quantum. The port combo boxes belong to the MIDI device manager
 // and are only shown here while the page exists.
 class PlaybackPageContents final : public juce::Component
 {
@@ -43,6 +43,7 @@ public:
     juce::TextButton deviceSelector { "Device Selector" };
     juce::ToggleButton syncOnButton { "On" };
     juce::ComboBox syncSourceList;
+    juce::ComboBox linkQuantumList; // beats, for "Ableton Link"
 
 private:
     void layOut();

@@ -1,6 +1,7 @@
 #include "FakeMidiBackend.h"
 #include "SettingsFixture.h"
 
+#include "engine/LinkFollower.h"
 #include "midi/MidiDev.h"
 #include "settings/PlaybackPage.h"
 
@@ -129,13 +130,28 @@ TEST_F (PlaybackPageTest, TheSyncSourceListShowsAndSetsTheSource)
     RecordedAudioOut audio;
     PlaybackPageContents page (nullptr, audio.actions());
     EXPECT_EQ (page.syncSourceList.getText(), "MIDI Clock");
-    EXPECT_EQ (page.syncSourceList.getNumItems(), numSyncSources);
+    EXPECT_EQ (page.syncSourceList.getNumItems(), static_cast<int> (offeredSyncSources.size()));
 
     page.syncSourceList.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (syncSource.load(), syncInternal);
     page.syncSourceList.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (syncSource.load(), syncMidiClock);
+    page.syncSourceList.setSelectedId (syncAbletonLink + 1, juce::sendNotificationSync);
+    EXPECT_EQ (syncSource.load(), syncAbletonLink);
+    EXPECT_EQ (page.syncSourceList.getText(), "Ableton Link");
     setSyncSource (syncInternal);
+}
+
+TEST_F (PlaybackPageTest, TheLinkQuantumListShowsAndSetsTheQuantum)
+{
+    setLinkQuantum (3);
+    RecordedAudioOut audio;
+    PlaybackPageContents page (nullptr, audio.actions());
+    EXPECT_EQ (page.linkQuantumList.getText(), "3");
+    EXPECT_EQ (page.linkQuantumList.getNumItems(), maxLinkQuantum);
+    page.linkQuantumList.setSelectedId (8, juce::sendNotificationSync);
+    EXPECT_EQ (linkQuantum.load(), 8);
+    setLinkQuantum (defaultLinkQuantum);
 }
 
 TEST_F (PlaybackPageTest, TheSyncBoxSaysWhereClockGoesWithoutADeviceAndBothBoxesAreOnlyLent)

@@ -11,6 +11,7 @@
 #include "controller/entry/StepEntry.h"
 #include "display/ControllerScreenSettings.h"
 #include "engine/SequenceData.h"
+#include "engine/LinkFollower.h"
 #include "engine/SyncSource.h"
 #include "files/MidiExport.h"
 #include "files/SettingsStore.h"
@@ -90,7 +91,9 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
     auto readTimeBase = [] { return static_cast<int> (timeBase.load()); };
     auto spoilRoot = [] { root = 9; };
     auto readRoot = [] { return static_cast<int> (root); };
-    auto spoilSource = [] { syncSource = 3; };
+    auto spoilSource = [] { syncSource = syncJackTransport; };
+    auto spoilQuantum = [] { linkQuantum = 9; };
+    auto readQuantum = [] { return linkQuantum.load(); };
     auto readSource = [] { return syncSource.load(); };
 
     const std::vector<LoadCase> cases {
@@ -116,6 +119,12 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
         { "Sync Source MIDI Clock", { { "Sync Source", "1" } }, spoilSource, readSource, syncMidiClock },
         { "Sync Source unknown", { { "Sync Source", "7" } }, spoilSource, readSource, syncInternal },
         { "Sync Source missing: as before it existed", {}, spoilSource, readSource, syncInternal },
+        { "Sync Source Ableton Link", { { "Sync Source", "3" } }, spoilSource, readSource, syncAbletonLink },
+        { "Link Quantum in range", { { "Link Quantum", "7" } }, spoilQuantum, readQuantum, 7 },
+        { "Link Quantum highest", { { "Link Quantum", "16" } }, spoilQuantum, readQuantum, 16 },
+        { "Link Quantum 0", { { "Link Quantum", "0" } }, spoilQuantum, readQuantum, defaultLinkQuantum },
+        { "Link Quantum above range", { { "Link Quantum", "17" } }, spoilQuantum, readQuantum, defaultLinkQuantum },
+        { "Link Quantum missing: as before it existed", {}, spoilQuantum, readQuantum, defaultLinkQuantum },
     };
 
     for (const auto& c : cases)
@@ -198,6 +207,7 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
         midiPortDeviceNames[2] = juce::String::fromUTF8 ("Launchpad \xc3\xa9");
         midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = "Drum Machine";
         setSyncSource (syncMidiClock);
+        setLinkQuantum (6);
         testSoundVolume = 0;
         launchpadCustomColour[3] = 127;
         controllerScreenInfo = false;
@@ -226,6 +236,7 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
     midiPortDeviceNames[2] = {};
     midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = {};
     setSyncSource (syncInternal);
+    setLinkQuantum (defaultLinkQuantum);
     testSoundVolume = 50;
     launchpadCustomColour[3] = 0;
     controllerScreenInfo = true;
@@ -246,6 +257,8 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
     EXPECT_EQ (midiPortDeviceNames[2], juce::String::fromUTF8 ("Launchpad \xc3\xa9"));
     EXPECT_EQ (midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)], "Drum Machine");
     EXPECT_EQ (syncSource.load(), syncMidiClock);
+    EXPECT_EQ (linkQuantum.load(), 6);
+    setLinkQuantum (defaultLinkQuantum);
     midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = {};
     setSyncSource (syncInternal);
     EXPECT_EQ (testSoundVolume.load(), 0);
@@ -284,7 +297,7 @@ TEST_F (SettingsStoreTest, KeysAreWrittenInTableOrder)
         for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
             names.add (e->getStringAttribute ("name"));
 
-    ASSERT_EQ (names.size(), 86);
+    ASSERT_EQ (names.size(), 87);
     EXPECT_EQ (names[0], "Time Base");
     EXPECT_EQ (names[3], "BPM");
     EXPECT_EQ (names[names.indexOf ("Available Scales") + 1], "Scale Type");

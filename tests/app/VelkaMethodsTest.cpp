@@ -4,6 +4,7 @@
 #include "app/Version.h"
 #include "controller/input/ScriptKeys.h"
 #include "engine/ScriptEvents.h"
+#include "engine/LinkFollower.h"
 #include "engine/SyncSource.h"
 
 #include <functional>
@@ -78,6 +79,11 @@ const MethodCase generalPropCases[] {
     { "SyncSourceMidiClock", noArrange, "velka.generalProp(\"SyncSource\", 1)", "1",
       [] { EXPECT_EQ (syncSource.load(), syncMidiClock); setSyncSource (syncInternal); } },
     { "SyncSourceUnknownRefused", noArrange, "velka.generalProp(\"SyncSource\", 9)", "0", noCheck },
+    { "SyncSourceAbletonLink", noArrange, "velka.generalProp(\"SyncSource\", 3)", "3",
+      [] { EXPECT_EQ (syncSource.load(), syncAbletonLink); setSyncSource (syncInternal); } },
+    { "LinkQuantum", noArrange, "velka.generalProp(\"LinkQuantum\", 3)", "3",
+      [] { EXPECT_EQ (linkQuantum.load(), 3); setLinkQuantum (defaultLinkQuantum); } },
+    { "LinkQuantumZeroRefused", noArrange, "velka.generalProp(\"LinkQuantum\", 0)", "4", noCheck },
 };
 INSTANTIATE_TEST_SUITE_P (GeneralProp, VelkaMethodsTest, ::testing::ValuesIn (generalPropCases),
                           [] (const auto& info) { return std::string (info.param.name); });
