@@ -11,6 +11,10 @@
 #include "engine/SyncSource.h"
 #include "midi/Timeline.h"
 
+#if VELKA_HAS_JACK
+ #include "midi/JackSession.h"
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,25 +40,67 @@ struct SameMoment
     double timeline;
 };
 
-// The host clock read on both sides of the timeline; the closest of a few
-// tries, so that a preemption between the reads does not count.
-SameMoment readClocks (const ableton::Link& link)
+struct Reading
+{
+    Micros host;
+    double other;
+};
+
+// Another clock read between two readings of the host clock; the closest of
+// a few tries, so that a preemption between the reads does not count.
+template <typename Read>
+Reading readAgainstHost (const ableton::Link& link, Read&& read)
 {
     constexpr int tries = 3;
-    SameMoment best { Micros (0), 0.0 };
+    Reading best { Micros (0), 0.0 };
     Micros narrowest = Micros::max();
     for (int i = 0; i < tries; ++i)
     {
         const Micros before = link.clock().micros();
-        const double timeline = timeline::now();
+        const double other = read();
         const Micros after = link.clock().micros();
         if (after - before < narrowest)
         {
             narrowest = after - before;
-            best = { before + (after - before) / 2, timeline };
+            best = { before + (after - before) / 2, other };
         }
     }
     return best;
+}
+
+#if VELKA_HAS_JACK
+// While a JACK server is the timeline's frame source, a time is heard at
+// its frame, and the host time of a frame is JACK's time of that frame (its
+// filtered estimate of when the frame plays, not the moment a cycle happened
+// to wake) moved onto Link's clock.
+bool readClocksByFrame (const ableton::Link& link, SameMoment& moment)
+{
+    const auto session = JackSession::existing();
+    if (session == nullptr)
+        return false;
+    const double time = timeline::now();
+    std::uint32_t frame = 0;
+    double frameTime = 0.0;
+    if (! timeline::toFrame (*session, time, frame) || ! timeline::fromFrame (*session, frame, frameTime))
+        return false;
+    const double jackUsecs = static_cast<double> (jack_frames_to_time (session->client, frame)) + (time - frameTime) * 1.0e6;
+    const Reading jackNow = readAgainstHost (link, [] { return static_cast<double> (jack_get_time()); });
+    const double hostUsecs = static_cast<double> (jackNow.host.count()) + (jackUsecs - jackNow.other);
+    moment = { Micros (static_cast<Micros::rep> (std::llround (hostUsecs))), time };
+    return true;
+}
+#endif
+
+// The host time of a moment on the timeline.
+SameMoment readClocks (const ableton::Link& link)
+{
+   #if VELKA_HAS_JACK
+    SameMoment byFrame { Micros (0), 0.0 };
+    if (readClocksByFrame (link, byFrame))
+        return byFrame;
+   #endif
+    const Reading now = readAgainstHost (link, [] { return timeline::now(); });
+    return { now.host, now.other };
 }
 } // namespace
 

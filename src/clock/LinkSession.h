@@ -9,7 +9,8 @@
 // the core's follower (engine/LinkFollower.h), which moves the clock's
 // schedule and transport, and carries out what the follower asks of the
 // session (our tempo, our start and stop). The session's beat is mapped to
-// the timeline by reading both clocks together at each look. With any other
+// the timeline at each look: on JACK through JACK's time of the frame a
+// moment is heard at, else by reading both clocks together. With any other
 // source there is no Link object at all: no socket is open.
 class LinkSession
 {

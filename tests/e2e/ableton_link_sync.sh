@@ -11,7 +11,8 @@
 # a bar line; Velka's stop stops the peer; source and quantum are kept.
 # The phase figures are printed (scripts/link-figures runs longer).
 #
-# LINK_SECONDS in the environment: how long each run plays (default 4).
+# LINK_SECONDS in the environment: how long each run plays (default 4);
+# LINK_PEER_LOG: a file to keep the peer's output in.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 seconds=${LINK_SECONDS:-4}
@@ -92,6 +93,7 @@ peer quit
 exec 5>&-
 e2e_wait_exit "$peer_pid" 10 || e2e_fail "the peer did not end"
 
+[ -z "${LINK_PEER_LOG:-}" ] || cp "$peer_log" "$LINK_PEER_LOG"
 figures=$(awk -f "$(dirname "$0")/link_figures.awk" "$peer_log")
 echo "$figures"
 value() { echo "$figures" | awk -v name="$1" -v mark="$2" '$1 == name && $2 == mark { print $3 }'; }
