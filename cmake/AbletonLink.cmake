@@ -16,6 +16,12 @@ endforeach()
 add_library(velka_ableton_link INTERFACE)
 target_include_directories(velka_ableton_link SYSTEM INTERFACE ${velkaLinkInclude})
 if(WIN32)
+  # Link names some Windows headers as they are spelled on Windows; MinGW's
+  # are all lower case, and a cross build's file system minds the case.
+  foreach(header WS2tcpip.h WinSock2.h Windows.h)
+    string(TOLOWER ${header} lower)
+    file(WRITE ${velkaLinkInclude}/${header} "#include <${lower}>\n")
+  endforeach()
   target_compile_definitions(velka_ableton_link INTERFACE LINK_PLATFORM_WINDOWS=1)
   target_link_libraries(velka_ableton_link INTERFACE ws2_32 iphlpapi winmm)
 else()
