@@ -11,7 +11,8 @@
 // and prints, one a line, what happens in the session: "peers N",
 // "tempo T", "playing P".
 //
-// With --jack CLIENT it also is a JACK client with a MIDI input port "in":
+// Where it is built with JACK (LINK_PEER_HEARS_JACK), with --jack CLIENT it
+// also is a JACK client with a MIDI input port "in":
 // every note-on arriving there is printed as "noteon NOTE BEAT ERROR_US",
 // with the session's beat at the time of the frame it arrived at (JACK's
 // time of that frame, moved onto Link's clock by reading both clocks in
@@ -22,9 +23,11 @@
 
 #include <ableton/Link.hpp>
 
-#include <jack/jack.h>
-#include <jack/midiport.h>
-#include <jack/ringbuffer.h>
+#if LINK_PEER_HEARS_JACK
+ #include <jack/jack.h>
+ #include <jack/midiport.h>
+ #include <jack/ringbuffer.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -51,6 +54,7 @@ void say (const char* format, Args... args)
     std::fflush (stdout);
 }
 
+#if LINK_PEER_HEARS_JACK
 struct Heard
 {
     std::uint8_t status;
@@ -59,6 +63,7 @@ struct Heard
     double beat;
     double tempo;
 };
+#endif
 
 struct Peer
 {
@@ -66,10 +71,14 @@ struct Peer
 
     ableton::Link link;
     double quantum = 4.0;
+#if LINK_PEER_HEARS_JACK
     jack_client_t* client = nullptr;
     jack_port_t* input = nullptr;
     jack_ringbuffer_t* ring = nullptr;
+#endif
 };
+
+#if LINK_PEER_HEARS_JACK
 
 int process (jack_nframes_t frames, void* arg)
 {
@@ -139,6 +148,25 @@ bool openJack (Peer& peer, const char* name)
     return peer.input != nullptr && jack_activate (peer.client) == 0;
 }
 
+void closeJack (Peer& peer)
+{
+    if (peer.client == nullptr)
+        return;
+    jack_deactivate (peer.client);
+    printHeard (peer);
+    jack_client_close (peer.client);
+}
+#else
+void printHeard (Peer&) {}
+
+bool openJack (Peer&, const char*)
+{
+    return false;
+}
+
+void closeJack (Peer&) {}
+#endif
+
 void command (Peer& peer, const std::string& line)
 {
     std::istringstream words (line);
@@ -165,7 +193,7 @@ void command (Peer& peer, const std::string& line)
     }
     else if (word == "status")
     {
-        say ("status peers=%zu tempo=%.3f playing=%d beat=%.6f", peer.link.numPeers(), session.tempo(),
+        say ("status peers=%d tempo=%.3f playing=%d beat=%.6f", static_cast<int> (peer.link.numPeers()), session.tempo(),
              session.isPlaying() ? 1 : 0, session.beatAtTime (now, peer.quantum));
     }
     else if (word == "bars")
@@ -211,7 +239,7 @@ int main (int argc, char** argv)
 
     Peer peer (tempo);
     peer.quantum = quantum;
-    peer.link.setNumPeersCallback ([] (std::size_t peers) { say ("peers %zu", peers); });
+    peer.link.setNumPeersCallback ([] (std::size_t peers) { say ("peers %d", static_cast<int> (peers)); });
     peer.link.setTempoCallback ([] (double bpm) { say ("tempo %.3f", bpm); });
     peer.link.setStartStopCallback ([] (bool playing) { say ("playing %d", playing ? 1 : 0); });
     peer.link.enableStartStopSync (true);
@@ -234,17 +262,12 @@ int main (int argc, char** argv)
     });
     while (! done)
     {
-        if (peer.ring != nullptr)
+        if (jackName != nullptr)
             printHeard (peer);
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     reader.join();
-    if (peer.client != nullptr)
-    {
-        jack_deactivate (peer.client);
-        printHeard (peer);
-        jack_client_close (peer.client);
-    }
+    closeJack (peer);
     peer.link.enable (false);
     return 0;
 }
