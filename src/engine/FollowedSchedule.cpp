@@ -29,10 +29,10 @@ std::atomic<double> latency { 0.0 };
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
+// Under the writers' lock.
 template <typename Write>
-void write (Write&& fields)
+void writeLocked (Write&& fields)
 {
-    const std::lock_guard<std::mutex> lock (writers);
     const std::uint32_t next = published.load (relaxed) + 1;
     auto& slot = slots[next % 2];
     // Readers that still read this slot see the count move before they can
@@ -41,11 +41,17 @@ void write (Write&& fields)
     fields (slot, slots[(next + 1) % 2]);
     published.store (next, std::memory_order_release);
 }
-} // namespace
 
-void publishFollowedLine (const FollowedLine& line)
+template <typename Write>
+void write (Write&& fields)
 {
-    write ([&line] (Slot& slot, const Slot&)
+    const std::lock_guard<std::mutex> lock (writers);
+    writeLocked (fields);
+}
+
+void writeLine (const FollowedLine& line)
+{
+    writeLocked ([&line] (Slot& slot, const Slot&)
     {
         slot.anchorTime.store (line.anchorTime, relaxed);
         slot.anchorTick.store (line.anchorTick, relaxed);
@@ -54,6 +60,22 @@ void publishFollowedLine (const FollowedLine& line)
         slot.run.store (line.run, relaxed);
         slot.held.store (true, relaxed);
     });
+}
+} // namespace
+
+void publishFollowedLine (const FollowedLine& line)
+{
+    const std::lock_guard<std::mutex> lock (writers);
+    writeLine (line);
+}
+
+bool tryPublishFollowedLine (const FollowedLine& line)
+{
+    const std::unique_lock<std::mutex> lock (writers, std::try_to_lock);
+    if (! lock.owns_lock())
+        return false;
+    writeLine (line);
+    return true;
 }
 
 void releaseFollowedSchedule()

@@ -22,6 +22,9 @@ struct FollowedLine
 
 // Any thread but the clock's; writers take turns.
 void publishFollowedLine (const FollowedLine& line);
+// The same without waiting for another writer, for the audio server's
+// process cycle: false (nothing published) while one writes.
+bool tryPublishFollowedLine (const FollowedLine& line);
 // The schedule is the clock's own again.
 void releaseFollowedSchedule();
 

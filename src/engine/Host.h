@@ -67,6 +67,14 @@ public:
     // themselves have nothing to do.
     virtual void wakeClock() {}
 
+    // The audio server's transport (JACK) where there is one; elsewhere
+    // nothing happens. Any thread, the clock's too: never waits. A start
+    // first locates the transport `quarters` quarter notes from its start at
+    // the current tempo, unless that is negative (then it rolls on from where
+    // it stands).
+    virtual void startServerTransport (double /*quarters*/) {}
+    virtual void stopServerTransport() {}
+
     // Time and files.
     virtual double millisecondCounter() = 0;
     virtual void sleepMilliseconds (int milliseconds) = 0;

@@ -4,6 +4,7 @@
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
+#include "engine/SyncSource.h"
 
 std::uint8_t clockDivider = 0;
 int sppPending = 0;
@@ -16,6 +17,7 @@ constexpr std::uint8_t stopMessage = 0xFC;
 constexpr std::uint8_t songPositionPointer = 0xF2;
 constexpr int clocksPerMidiBeat = 6;
 constexpr int maxSongPosition = 0x3FFF; // two 7-bit data bytes
+constexpr double sixteenthsPerQuarter = 4.0;
 
 bool clockSilenced()
 {
@@ -29,7 +31,7 @@ void sendRealtime (std::uint8_t status)
 }
 } // namespace
 
-bool sendSongPosition()
+bool songPositionOfNextStep (std::int64_t& position)
 {
     std::uint32_t sum = 0;
     const std::uint8_t upTo = nextStep[0].load (std::memory_order_relaxed);
@@ -41,9 +43,16 @@ bool sendSongPosition()
     if (unit == 0 || sum % unit != 0)
         return false;
 
-    std::int64_t position = static_cast<std::int64_t> (sum / unit) + stepOffset.load (std::memory_order_relaxed);
+    position = static_cast<std::int64_t> (sum / unit) + stepOffset.load (std::memory_order_relaxed);
     position = position < 0 ? 0 : (position > maxSongPosition ? maxSongPosition : position);
+    return true;
+}
 
+bool sendSongPosition()
+{
+    std::int64_t position = 0;
+    if (! songPositionOfNextStep (position))
+        return false;
     if (! clockSilenced())
         host().sendClock (makeMessage (songPositionPointer,
                                        static_cast<std::uint8_t> (position & 0x7F),
@@ -51,40 +60,64 @@ bool sendSongPosition()
     return true;
 }
 
+namespace
+{
+// The song position of Tr1's next step goes out with the clock, and the
+// audio server's transport is located there and rolls when Velka leads it;
+// false (nothing done) when the position is not on a MIDI beat.
+bool announcePosition (bool clockOut, bool lead)
+{
+    std::int64_t position = 0;
+    if (! songPositionOfNextStep (position))
+        return false;
+    if (clockOut)
+        sendSongPosition();
+    if (lead)
+        host().startServerTransport (static_cast<double> (position) / sixteenthsPerQuarter);
+    return true;
+}
+} // namespace
+
 void midiClockStep()
 {
-    if (syncOn.load (std::memory_order_relaxed) == 0)
+    const bool clockOut = syncOn.load (std::memory_order_relaxed) != 0;
+    const bool lead = leadsServerTransport();
+    if (! clockOut && ! lead)
         return;
 
-    const std::uint8_t perClock = ticksPerClock.load (std::memory_order_relaxed);
-    if (wasPlaying == 0)
-        clockDivider = perClock;
-    ++clockDivider;
-
-    if (clockDivider >= perClock)
+    if (clockOut)
     {
-        sendRealtime (timingClock);
-        clockDivider = 0;
+        const std::uint8_t perClock = ticksPerClock.load (std::memory_order_relaxed);
+        if (wasPlaying == 0)
+            clockDivider = perClock;
+        ++clockDivider;
+
+        if (clockDivider >= perClock)
+        {
+            sendRealtime (timingClock);
+            clockDivider = 0;
+        }
     }
 
     if (tickInStep[0].load (std::memory_order_relaxed) == 0)
     {
         if (continuePending.load (std::memory_order_acquire) != 0)
         {
-            sppPending = sendSongPosition() ? 0 : 1;
-            sendRealtime (continueMessage);
+            sppPending = announcePosition (clockOut, lead) ? 0 : 1;
+            if (clockOut)
+                sendRealtime (continueMessage);
             continuePending.store (0, std::memory_order_relaxed);
             // The position just sent already covers a wrap found in this tick.
             loopSyncPending.store (0, std::memory_order_relaxed);
         }
         else if (loopSyncPending.exchange (0, std::memory_order_acq_rel) != 0)
         {
-            sppPending = sendSongPosition() ? 0 : 1;
+            sppPending = announcePosition (clockOut, lead) ? 0 : 1;
         }
     }
     else if (sppPending != 0)
     {
-        sppPending = sendSongPosition() ? 0 : 1;
+        sppPending = announcePosition (clockOut, lead) ? 0 : 1;
     }
 }
 
@@ -92,4 +125,6 @@ void sendClockStop()
 {
     if (syncOn.load (std::memory_order_relaxed) != 0)
         sendRealtime (stopMessage);
+    if (leadsServerTransport())
+        host().stopServerTransport();
 }

@@ -175,9 +175,7 @@ void startRun (bool fromStart)
     f.holdSilenced = false;
     publishLine();
     const std::int64_t clocks = masterPosition (f.clockCount);
-    const std::int64_t ticks = (clocks - static_cast<std::int64_t> (stepOffset.load (std::memory_order_relaxed)) * clocksPerMidiBeat)
-                             * ticksPerClock.load (std::memory_order_relaxed);
-    startFollowedPlayback (fromStart, static_cast<std::uint32_t> (std::max<std::int64_t> (0, ticks)));
+    startFollowedPlayback (fromStart, ticksFromSongPosition (clocks * ticksPerClock.load (std::memory_order_relaxed)));
 }
 
 void stopRun()

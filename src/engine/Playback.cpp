@@ -13,6 +13,8 @@
 #include "engine/SyncSource.h"
 #include "files/SequenceFile.h"
 
+#include <algorithm>
+
 std::atomic<int> playing { 0 };
 int wasPlaying = 0;
 std::atomic<std::uint8_t> playStep[numTracks] {};
@@ -557,7 +559,7 @@ void cueStep (std::uint8_t step, std::uint8_t track)
     cueSet[track].store (1, std::memory_order_release);
 }
 
-void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks)
+void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool wakeClock)
 {
     if (fromStartPositions)
     {
@@ -573,8 +575,16 @@ void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks)
     continuePending.store (1, relaxed);
     startPending.store (1, relaxed);
     playing.store (1, std::memory_order_release);
-    host().wakeClock();
+    if (wakeClock)
+        host().wakeClock();
     raiseIfRegistered (E_PLAYBACK, 1);
+}
+
+std::uint32_t ticksFromSongPosition (std::int64_t songPositionTicks)
+{
+    constexpr std::int64_t clocksPerSixteenth = 6;
+    const std::int64_t offset = static_cast<std::int64_t> (stepOffset.load (relaxed)) * clocksPerSixteenth * ticksPerClock.load (relaxed);
+    return static_cast<std::uint32_t> (std::max<std::int64_t> (0, songPositionTicks - offset));
 }
 
 void stopFollowedPlayback()

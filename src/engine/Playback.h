@@ -57,7 +57,13 @@ void resetPlayback (int resume);
 // from the start positions (every track at its loopFirst), or from the
 // position `ticks` after the start of step 0 (as our song position counts
 // it, each track walked through its steps and loop); a stop with its
-// note-offs.
-void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks);
+// note-offs. A start from the audio server's process cycle, which runs the
+// clock itself, need not wake the clock thread (a wake may wait).
+void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool wakeClock = true);
 void stopFollowedPlayback();
+
+// The position to start from for an incoming song position, in ticks from
+// the master's start (the inverse of our own song position out): the Sync
+// Offset taken off, never before step 0.
+std::uint32_t ticksFromSongPosition (std::int64_t songPositionTicks);
 void initialiseSequencer();

@@ -1,5 +1,6 @@
 #include "engine/SyncSource.h"
 
+#include "engine/JackTransportFollower.h"
 #include "engine/LinkFollower.h"
 #include "engine/MidiClockFollower.h"
 
@@ -8,6 +9,35 @@
 #include <cstdio>
 
 std::atomic<int> syncSource { syncInternal };
+std::atomic<bool> jackTimebaseMaster { false };
+
+namespace
+{
+std::atomic<bool> jackTransportOffered { true };
+std::atomic<int> timebaseLead { static_cast<int> (TimebaseLead::noServer) };
+} // namespace
+
+void noteTimebaseLead (TimebaseLead lead)
+{
+    timebaseLead.store (static_cast<int> (lead), std::memory_order_relaxed);
+}
+
+bool syncSourceOffered (int kind)
+{
+    if (std::find (offeredSyncSources.begin(), offeredSyncSources.end(), kind) == offeredSyncSources.end())
+        return false;
+    return kind != syncJackTransport || jackTransportOffered.load (std::memory_order_relaxed);
+}
+
+void offerJackTransport (bool offered)
+{
+    jackTransportOffered.store (offered, std::memory_order_relaxed);
+}
+
+bool leadsServerTransport()
+{
+    return syncSource.load (std::memory_order_relaxed) == syncInternal && jackTimebaseMaster.load (std::memory_order_relaxed);
+}
 
 namespace
 {
@@ -24,6 +54,27 @@ std::string midiClockStatus (double now)
     if (! state.clockArriving)
         return "waiting for clock";
     return withTempo (state.following ? "following" : "clock", state.bpm);
+}
+
+std::string jackTransportStatus (double now)
+{
+    const JackTransportFollowerState state = jackTransportFollowerState (now);
+    if (! state.serverSeen)
+        return "no JACK server";
+    if (state.following)
+        return withTempo ("following", state.bpm);
+    return state.rolling ? "rolling" : "stopped";
+}
+
+std::string leadStatus()
+{
+    switch (static_cast<TimebaseLead> (timebaseLead.load (std::memory_order_relaxed)))
+    {
+        case TimebaseLead::held: return "led by Velka";
+        case TimebaseLead::refused: return "another timebase master leads";
+        case TimebaseLead::noServer: break;
+    }
+    return "no JACK server";
 }
 
 std::string linkStatus (double)
@@ -47,7 +98,7 @@ struct SourceActions
 constexpr std::array<SourceActions, numSyncSources> sourceActions { {
     { nullptr, nullptr },
     { toggleFollowedPlay, midiClockStatus },
-    { nullptr, nullptr },
+    { toggleJackTransport, jackTransportStatus },
     { toggleLinkPlay, linkStatus },
 } };
 
@@ -64,11 +115,12 @@ bool followsSyncSource()
 
 bool setSyncSource (int kind)
 {
-    if (std::find (offeredSyncSources.begin(), offeredSyncSources.end(), kind) == offeredSyncSources.end())
+    if (! syncSourceOffered (kind))
         return false;
     if (syncSource.exchange (kind, std::memory_order_relaxed) != kind)
     {
         resetMidiClockFollower();
+        resetJackTransportFollower();
         resetLinkFollower();
     }
     return true;
@@ -87,6 +139,8 @@ std::string syncStatusText (double now)
 {
     const int kind = syncSource.load (std::memory_order_relaxed);
     const auto status = sourceActions[static_cast<std::size_t> (kind)].status;
+    if (leadsServerTransport())
+        return std::string (syncSourceNames[syncJackTransport]) + ": " + leadStatus();
     if (status == nullptr)
         return {};
     return std::string (syncSourceNames[static_cast<std::size_t> (kind)]) + ": " + status (now);

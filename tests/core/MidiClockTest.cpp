@@ -1,5 +1,7 @@
 #include "PlaybackFixture.h"
 
+#include "engine/SyncSource.h"
+
 namespace
 {
 class MidiClockTest : public PlaybackFixture
@@ -177,3 +179,50 @@ TEST_F (MidiClockTest, AStopDuringATicksClockMessagesIsTheLastMessageSent)
     }
 }
 } // namespace
+
+// "JACK Timebase Master": with "Internal", every start and every jump of
+// Tr1 locates the server's transport to the song position (in quarter
+// notes) and rolls it, and a stop stops it, with or without clock output.
+TEST_F (MidiClockTest, VelkaLeadsTheServerTransportWhereTheSongPositionGoes)
+{
+    struct Case
+    {
+        const char* name;
+        int clockOut;
+        int source;
+        bool master;
+        std::vector<double> starts; // quarters: the start at step 8, the wrap to step 0
+        int stops;
+    };
+    const Case cases[] {
+        { "leading without clock out", 0, syncInternal, true, { 2.0, 0.0 }, 1 },
+        { "leading with clock out", 1, syncInternal, true, { 2.0, 0.0 }, 1 },
+        { "not leading", 1, syncInternal, false, {}, 0 },
+        { "following MIDI clock", 0, syncMidiClock, true, {}, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SetUp();
+        syncOn = c.clockOut;
+        setSyncSource (c.source);
+        jackTimebaseMaster = c.master;
+        trackProps[0].StepTime = 4; // "1/16": 12 ticks a step
+        cueStep (8, 0);
+        if (c.source == syncInternal)
+            togglePlay();
+        else
+            startFollowedPlayback (false, 8 * 12);
+        run (12 * 25); // steps 8 to 31, then round to step 0
+        if (c.source == syncInternal)
+            togglePlay();
+        else
+            stopFollowedPlayback();
+
+        EXPECT_EQ (recorder.serverTransportStarts, c.starts) << c.name;
+        EXPECT_EQ (recorder.serverTransportStops, c.stops) << c.name;
+        if (c.clockOut != 0)
+            EXPECT_FALSE (clockEvents().empty()) << c.name << ": the clock goes on as before";
+        jackTimebaseMaster = false;
+        setSyncSource (syncInternal);
+    }
+}

@@ -66,6 +66,8 @@ void RecordingHost::clear()
     sent.clear();
     silenceCount = 0;
     clockWakes = 0;
+    serverTransportStarts.clear();
+    serverTransportStops = 0;
     allNotesOffRequests.clear();
     scriptEvents.clear();
     screenRefreshes = 0;

@@ -40,6 +40,8 @@ public:
     void raiseScriptEvent (std::uint32_t code, int value) override;
     void refreshControllerScreen() override;
     void wakeClock() override { ++clockWakes; }
+    void startServerTransport (double quarters) override { serverTransportStarts.push_back (quarters); }
+    void stopServerTransport() override { ++serverTransportStops; }
     double millisecondCounter() override;
     void sleepMilliseconds (int milliseconds) override;
     std::string settingsFolder() override;
@@ -63,6 +65,8 @@ public:
     std::vector<Sent> sent;
     int silenceCount = 0;
     int clockWakes = 0;
+    std::vector<double> serverTransportStarts; // the quarters located to, -1 for none
+    int serverTransportStops = 0;
     std::vector<int> allNotesOffRequests;
     std::uint32_t pendingVolume[4] {};
     std::uint32_t pendingProgram[4] {};
