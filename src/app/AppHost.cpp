@@ -2,6 +2,7 @@
 
 #include "app/AppPaths.h"
 #include "app/MainComponent.h"
+#include "clock/JackTransport.h"
 
 AppHost::AppHost (MainComponent& o) : owner (o) {}
 
@@ -93,6 +94,16 @@ void AppHost::refreshControllerScreen()
 void AppHost::wakeClock()
 {
     owner.wakeClock();
+}
+
+void AppHost::startServerTransport (double quarters)
+{
+    startJackTransport (quarters);
+}
+
+void AppHost::stopServerTransport()
+{
+    stopJackTransport();
 }
 
 double AppHost::millisecondCounter()

@@ -27,6 +27,8 @@ public:
     void raiseScriptEvent (std::uint32_t code, int value) override;
     void refreshControllerScreen() override;
     void wakeClock() override;
+    void startServerTransport (double quarters) override;
+    void stopServerTransport() override;
 
     double millisecondCounter() override;
     void sleepMilliseconds (int milliseconds) override;

@@ -15,6 +15,7 @@
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 #include "engine/FollowedSchedule.h"
+#include "engine/JackTransportFollower.h"
 #include "engine/MidiClockFollower.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequencerClock.h"
@@ -49,6 +50,9 @@ MainComponent* MainComponent::getInstance()
 MainComponent::MainComponent()
 {
     setHost (&appHost);
+   #if ! VELKA_HAS_JACK
+    offerJackTransport (false);
+   #endif
     midiDev = std::make_unique<MidiDev> (createPlatformMidiBackend());
     settingsStore = std::make_unique<SettingsStore>();
 
@@ -236,6 +240,7 @@ void MainComponent::userInterfacePass()
     setOutputLatency (midiOutputLatencySeconds());
     midiClockFollowerPass (timeline::now());
     linkSession->follow();
+    jackTransportFollowerPass (timeline::now());
     refreshStatusFields();
     heldPadPass();
 

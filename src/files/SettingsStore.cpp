@@ -116,7 +116,9 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
 
     integer ("Sync On", syncOn, 0, 1, 0);
     table.push_back ({ "Sync Source", Kind::integer, 0, [] { return numSyncSources - 1; }, syncInternal,
-                       [] { return syncSource.load(); }, [] (int v) { setSyncSource (v); } });
+                       [] { return syncSource.load(); }, [] (int v) { if (! setSyncSource (v)) setSyncSource (syncInternal); } });
+    table.push_back ({ "JACK Timebase Master", Kind::boolean, 0, [] { return 1; }, 0,
+                       [] { return jackTimebaseMaster.load() ? 1 : 0; }, [] (int v) { jackTimebaseMaster.store (v != 0); } });
     integer ("Link Quantum", linkQuantum, minLinkQuantum, maxLinkQuantum, defaultLinkQuantum);
     integer ("Test Sound Volume", testSoundVolume, 0, 100, 20);
     integer ("Launchpad Brightness", launchpadBrightness, 0, 2, 2);

@@ -75,13 +75,15 @@ void writeStepOffset (int v)
 using GeneralGet = int (*)();
 using GeneralSet = void (*) (int);
 
-const std::array<Property<GeneralGet, GeneralSet>, 6> generalPropTable { {
+const std::array<Property<GeneralGet, GeneralSet>, 7> generalPropTable { {
     { "BPM", [] { return static_cast<int> (bpm.load()); }, writeBpm },
     { "Scale", [] { return scale.load(); }, writeScale },
     { "Root", [] { return static_cast<int> (root.load()); }, writeRoot },
     { "StepOffset", [] { return static_cast<int> (stepOffset.load()); }, writeStepOffset },
     { "SyncSource", [] { return syncSource.load(); }, [] (int v) { setSyncSource (v); } },
     { "LinkQuantum", [] { return linkQuantum.load(); }, [] (int v) { setLinkQuantum (v); } },
+    { "JackTimebaseMaster", [] { return jackTimebaseMaster.load() ? 1 : 0; },
+      [] (int v) { if (v == 0 || v == 1) jackTimebaseMaster.store (v == 1); } },
 } };
 
 using TrackGet = int (*) (std::uint8_t);

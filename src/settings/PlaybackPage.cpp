@@ -90,7 +90,8 @@ PlaybackPageContents::PlaybackPageContents (MidiDev* dev, AudioOutActions action
     addAndMakeVisible (deviceSelector);
 
     for (const SyncSourceKind kind : offeredSyncSources)
-        syncSourceList.addItem (syncSourceNames[static_cast<size_t> (kind)], kind + 1);
+        if (syncSourceOffered (kind))
+            syncSourceList.addItem (syncSourceNames[static_cast<size_t> (kind)], kind + 1);
     syncSourceList.setSelectedId (syncSource.load() + 1, juce::dontSendNotification);
     syncSourceList.onChange = [this] { setSyncSource (syncSourceList.getSelectedId() - 1); };
     addAndMakeVisible (syncSourceList);
@@ -100,6 +101,11 @@ PlaybackPageContents::PlaybackPageContents (MidiDev* dev, AudioOutActions action
     linkQuantumList.setSelectedId (linkQuantum.load(), juce::dontSendNotification);
     linkQuantumList.onChange = [this] { setLinkQuantum (linkQuantumList.getSelectedId()); };
     addAndMakeVisible (linkQuantumList);
+
+    timebaseMasterButton.setToggleState (jackTimebaseMaster.load(), juce::dontSendNotification);
+    timebaseMasterButton.onClick = [this] { jackTimebaseMaster.store (timebaseMasterButton.getToggleState()); };
+    timebaseMasterButton.setVisible (syncSourceOffered (syncJackTransport));
+    addChildComponent (timebaseMasterButton);
 
     syncOnButton.setToggleState (syncOn.load() != 0, juce::dontSendNotification);
     syncOnButton.onClick = [this] { syncOn.store (syncOnButton.getToggleState() ? 1 : 0); };
@@ -146,6 +152,7 @@ void PlaybackPageContents::layOut()
     syncOnButton.setBounds (7, 620, 50, 20);
     syncSourceList.setBounds (80, 720, 250, 20);
     linkQuantumList.setBounds (450, 720, w - 460, 20);
+    timebaseMasterButton.setBounds (7, 780, w - 17, 20);
     if (midiDev != nullptr)
         for (const auto& box : portBoxes)
             midiDev->getComboBox (box.role).setBounds (10, box.y, w - 20, 20);

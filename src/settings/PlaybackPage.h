@@ -12,7 +12,7 @@ class MidiDev;
 
 // The "Playback" tab: the routing of each track, the test-sound volume, the
 // instrument output, the four plug-in slots, the audio device, MIDI clock
-// sync out and the sync source with its MIDI input and Link quantum. The port combo boxes belong to the MIDI device manager
+// sync out and the sync source with its MIDI input, Link quantum and the JACK timebase lead. The port combo boxes belong to the MIDI device manager
 // and are only shown here while the page exists.
 class PlaybackPageContents final : public juce::Component
 {
@@ -25,7 +25,7 @@ public:
     // Shows the current name of every plug-in slot.
     void refreshPluginNames();
 
-    static constexpr int pageHeight = 790;
+    static constexpr int pageHeight = 820;
     static const juce::String syncNothingSelectedText;
     static const juce::String syncInNothingSelectedText;
 
@@ -44,6 +44,7 @@ public:
     juce::ToggleButton syncOnButton { "On" };
     juce::ComboBox syncSourceList;
     juce::ComboBox linkQuantumList; // beats, for "Ableton Link"
+    juce::ToggleButton timebaseMasterButton { "JACK Timebase Master (with \"Internal\")" };
 
 private:
     void layOut();

@@ -2,6 +2,7 @@
 
 #include "MessagePump.h"
 
+#include "clock/JackTransport.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
@@ -35,7 +36,8 @@ inline bool chooseItem (MidiDev& dev, MidiPortRole role, const juce::String& ite
 }
 
 // A host whose MIDI ports are a MidiDev under test and which records the
-// all-notes-off requests and what falls back to the test sound.
+// all-notes-off requests and what falls back to the test sound; the server
+// transport is that of the process's JACK session, as in the application.
 class MidiTestHost final : public Host
 {
 public:
@@ -74,6 +76,9 @@ public:
     bool isScriptEventRegistered (std::uint32_t) override { return false; }
     void raiseScriptEvent (std::uint32_t, int) override {}
     void refreshControllerScreen() override {}
+    // As the application does: the process's JACK session's transport.
+    void startServerTransport (double quarters) override { startJackTransport (quarters); }
+    void stopServerTransport() override { stopJackTransport(); }
     double millisecondCounter() override { return juce::Time::getMillisecondCounterHiRes(); }
     void sleepMilliseconds (int) override {}
     std::string settingsFolder() override { return {}; }

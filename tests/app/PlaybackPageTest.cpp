@@ -136,6 +136,8 @@ TEST_F (PlaybackPageTest, TheSyncSourceListShowsAndSetsTheSource)
     EXPECT_EQ (syncSource.load(), syncInternal);
     page.syncSourceList.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (syncSource.load(), syncMidiClock);
+    page.syncSourceList.setSelectedId (syncJackTransport + 1, juce::sendNotificationSync);
+    EXPECT_EQ (syncSource.load(), syncJackTransport);
     page.syncSourceList.setSelectedId (syncAbletonLink + 1, juce::sendNotificationSync);
     EXPECT_EQ (syncSource.load(), syncAbletonLink);
     EXPECT_EQ (page.syncSourceList.getText(), "Ableton Link");
@@ -152,6 +154,26 @@ TEST_F (PlaybackPageTest, TheLinkQuantumListShowsAndSetsTheQuantum)
     page.linkQuantumList.setSelectedId (8, juce::sendNotificationSync);
     EXPECT_EQ (linkQuantum.load(), 8);
     setLinkQuantum (defaultLinkQuantum);
+}
+
+TEST_F (PlaybackPageTest, JackTransportAndItsLeadAreOfferedOnlyWhereJackIs)
+{
+    for (const bool offered : { true, false })
+    {
+        offerJackTransport (offered);
+        RecordedAudioOut audio;
+        PlaybackPageContents page (nullptr, audio.actions());
+        EXPECT_EQ (page.syncSourceList.indexOfItemId (syncJackTransport + 1) >= 0, offered);
+        EXPECT_EQ (page.timebaseMasterButton.isVisible(), offered);
+        if (offered)
+        {
+            page.timebaseMasterButton.setToggleState (true, juce::sendNotificationSync);
+            EXPECT_TRUE (jackTimebaseMaster.load());
+            page.timebaseMasterButton.setToggleState (false, juce::sendNotificationSync);
+            EXPECT_FALSE (jackTimebaseMaster.load());
+        }
+    }
+    offerJackTransport (true);
 }
 
 TEST_F (PlaybackPageTest, TheSyncBoxSaysWhereClockGoesWithoutADeviceAndBothBoxesAreOnlyLent)

@@ -95,6 +95,8 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
     auto spoilQuantum = [] { linkQuantum = 9; };
     auto readQuantum = [] { return linkQuantum.load(); };
     auto readSource = [] { return syncSource.load(); };
+    auto spoilMaster = [] { jackTimebaseMaster = true; };
+    auto readMaster = [] { return jackTimebaseMaster.load() ? 1 : 0; };
 
     const std::vector<LoadCase> cases {
         { "BPM above the BPM Max just read", { { "BPM Max", "200" }, { "BPM", "250" } }, spoilBpm, readBpm, 120 },
@@ -125,6 +127,10 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
         { "Link Quantum 0", { { "Link Quantum", "0" } }, spoilQuantum, readQuantum, defaultLinkQuantum },
         { "Link Quantum above range", { { "Link Quantum", "17" } }, spoilQuantum, readQuantum, defaultLinkQuantum },
         { "Link Quantum missing: as before it existed", {}, spoilQuantum, readQuantum, defaultLinkQuantum },
+        { "Sync Source JACK Transport", { { "Sync Source", "2" } }, spoilSource, readSource, syncJackTransport },
+        { "JACK Timebase Master stored on", { { "JACK Timebase Master", "1" } }, spoilMaster, readMaster, 1 },
+        { "JACK Timebase Master missing: off, as before it existed", {}, spoilMaster, readMaster, 0 },
+        { "JACK Timebase Master out of range", { { "JACK Timebase Master", "2" } }, spoilMaster, readMaster, 0 },
     };
 
     for (const auto& c : cases)
@@ -138,6 +144,21 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
         }
     }
     setSyncSource (syncInternal);
+    jackTimebaseMaster = false;
+}
+
+// Where JACK is not built in, a file that chose "JACK Transport" (written
+// where it is) loads as "Internal".
+TEST_F (SettingsStoreTest, JackTransportNotOfferedLoadsAsInternal)
+{
+    writeSettings ({ { "Sync Source", "2" } });
+    offerJackTransport (false);
+    syncSource = syncMidiClock;
+    {
+        SettingsStore store;
+        EXPECT_EQ (syncSource.load(), syncInternal);
+    }
+    offerJackTransport (true);
 }
 
 TEST_F (SettingsStoreTest, MissingOrMalformedFileGivesDefaultsAndIsWrittenAtTheEnd)
@@ -208,6 +229,7 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
         midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = "Drum Machine";
         setSyncSource (syncMidiClock);
         setLinkQuantum (6);
+        jackTimebaseMaster = true;
         testSoundVolume = 0;
         launchpadCustomColour[3] = 127;
         controllerScreenInfo = false;
@@ -237,6 +259,7 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
     midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = {};
     setSyncSource (syncInternal);
     setLinkQuantum (defaultLinkQuantum);
+    jackTimebaseMaster = false;
     testSoundVolume = 50;
     launchpadCustomColour[3] = 0;
     controllerScreenInfo = true;
@@ -259,6 +282,8 @@ TEST_F (SettingsStoreTest, EveryKindOfKeyComesBack)
     EXPECT_EQ (syncSource.load(), syncMidiClock);
     EXPECT_EQ (linkQuantum.load(), 6);
     setLinkQuantum (defaultLinkQuantum);
+    EXPECT_TRUE (jackTimebaseMaster.load());
+    jackTimebaseMaster = false;
     midiPortDeviceNames[static_cast<size_t> (MidiPortRole::SyncIn)] = {};
     setSyncSource (syncInternal);
     EXPECT_EQ (testSoundVolume.load(), 0);
@@ -297,7 +322,7 @@ TEST_F (SettingsStoreTest, KeysAreWrittenInTableOrder)
         for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
             names.add (e->getStringAttribute ("name"));
 
-    ASSERT_EQ (names.size(), 87);
+    ASSERT_EQ (names.size(), 88);
     EXPECT_EQ (names[0], "Time Base");
     EXPECT_EQ (names[3], "BPM");
     EXPECT_EQ (names[names.indexOf ("Available Scales") + 1], "Scale Type");

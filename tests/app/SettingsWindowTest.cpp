@@ -42,7 +42,7 @@ TEST_F (SettingsWindowTest, PagesShrinkToTheirHeightOnTheFirstPaintAndScroll)
     };
     const Case cases[] {
         { settings.getControllerPage(), 938 },
-        { settings.getPlaybackPage(), 790 },
+        { settings.getPlaybackPage(), 820 },
         { settings.getPrefPage(), 1240 },
         { settings.getAboutPage(), 420 },
     };

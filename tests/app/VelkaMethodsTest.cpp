@@ -84,6 +84,12 @@ const MethodCase generalPropCases[] {
     { "LinkQuantum", noArrange, "velka.generalProp(\"LinkQuantum\", 3)", "3",
       [] { EXPECT_EQ (linkQuantum.load(), 3); setLinkQuantum (defaultLinkQuantum); } },
     { "LinkQuantumZeroRefused", noArrange, "velka.generalProp(\"LinkQuantum\", 0)", "4", noCheck },
+    { "SyncSourceJackTransport", noArrange, "velka.generalProp(\"SyncSource\", 2)", "2",
+      [] { EXPECT_EQ (syncSource.load(), syncJackTransport); setSyncSource (syncInternal); } },
+    { "JackTimebaseMasterOn", noArrange, "velka.generalProp(\"JackTimebaseMaster\", 1)", "1",
+      [] { EXPECT_TRUE (jackTimebaseMaster.load()); jackTimebaseMaster = false; } },
+    { "JackTimebaseMasterTwoRefused", noArrange, "velka.generalProp(\"JackTimebaseMaster\", 2)", "0",
+      [] { EXPECT_FALSE (jackTimebaseMaster.load()); } },
 };
 INSTANTIATE_TEST_SUITE_P (GeneralProp, VelkaMethodsTest, ::testing::ValuesIn (generalPropCases),
                           [] (const auto& info) { return std::string (info.param.name); });

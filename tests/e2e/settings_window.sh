@@ -125,12 +125,12 @@ sleep 0.3
 shot controller-edited
 
 # Playback: track 2's routing (contents y 70) from "Test Sound" down one to
-# "MIDI Out"; at the bottom (790 high) "On" of Sync Out at contents y 620.
+# "MIDI Out"; at the bottom (820 high) "On" of Sync Out at contents y 620.
 open_tab 1
 scroll 4
 pick $((page_top + 80)) $((page_top + 90 + 11 + 18 * 1))
 scroll 5
-bottom=$((page_top - (790 - 328)))
+bottom=$((page_top - (820 - 328)))
 click_at $((SX + 20)) $((bottom + 630))
 shot playback-edited
 
