@@ -65,10 +65,12 @@ void exchangeTempo (const LinkSessionView& view, LinkSessionRequests& requests)
         f.syncedBpm = current;
         return;
     }
+    // A tap that lands between the look at `bpm` and this store is kept:
+    // it goes to the session at the next look.
     const int shown = shownLinkTempo (view.tempo, bpmMax.load (relaxed));
-    if (shown != current)
-        bpm.store (static_cast<std::uint16_t> (shown), relaxed);
-    f.syncedBpm = shown;
+    auto expected = static_cast<std::uint16_t> (current);
+    if (shown == current || bpm.compare_exchange_strong (expected, static_cast<std::uint16_t> (shown), relaxed))
+        f.syncedBpm = shown;
 }
 
 // A session joined (or a peer's timeline taken over) moves the beat count
