@@ -76,7 +76,8 @@ run_case() {
   local expected="$E2E_TMP/cleanup-$sim.txt"
   e2e_expected_cleanup $cleanup >"$expected"
   grep '^recv' "$E2E_PADS" | tail -"$(wc -l <"$expected")" | cmp -s "$expected" - \
-    || { grep '^recv' "$E2E_PADS" | tail -"$(wc -l <"$expected")" | diff "$expected" - | head -10; e2e_fail "$sim: the clean-up did not end what the controller received"; }
+    || { grep '^recv' "$E2E_PADS" | tail -"$(wc -l <"$expected")" | diff "$expected" - | grep -v '^[<>-]' || true
+         e2e_fail "$sim: the clean-up did not end what the controller received ($(grep -c '^recv' "$E2E_PADS") messages in all)"; }
   echo "controller_types: $sim set up with $count messages, first frame and presses right, clean-up of $(wc -l <"$expected") messages"
 }
 
