@@ -55,6 +55,7 @@ private:
         const double cycleSeconds = frames / rate;
         // What is stamped with this time goes out at the cycle's first frame.
         const double earliestStamp = timeline::cycleStart() - JackSession::outputLatencyFrames (frames, rate) / rate;
+        transport.cycle();
         const bool following = syncSource.load (std::memory_order_relaxed) == syncJackTransport;
         const TransportSnapshot snapshot = following ? transport.read (frames, earliestStamp) : TransportSnapshot {};
         bool followed = ! following;

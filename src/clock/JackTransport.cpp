@@ -20,6 +20,13 @@ constexpr double ticksPerBeat = 1920.0;
 // reaches a live one or a dead one that ignores it.
 std::atomic<jack_client_t*> requestClient { nullptr };
 
+// A start that follows a locate waits this many cycles, so that the
+// transport's clients see it stand at its new place before it rolls (a
+// client such as jack_midi_clock sends no Start or Continue for a transport
+// that rolls off in the cycle it was located in).
+constexpr int cyclesFromLocateToStart = 2;
+std::atomic<int> cyclesUntilStart { 0 };
+
 double ourTempo()
 {
     return std::max (1.0, static_cast<double> (bpm.load (std::memory_order_relaxed)));
@@ -31,16 +38,19 @@ void startJackTransport (double quarters)
     auto* client = requestClient.load (std::memory_order_acquire);
     if (client == nullptr)
         return;
-    if (quarters >= 0.0)
+    if (quarters < 0.0)
     {
-        const double frame = quarters * 60.0 / ourTempo() * jack_get_sample_rate (client);
-        jack_transport_locate (client, static_cast<jack_nframes_t> (std::llround (frame)));
+        jack_transport_start (client);
+        return;
     }
-    jack_transport_start (client);
+    const double frame = quarters * 60.0 / ourTempo() * jack_get_sample_rate (client);
+    jack_transport_locate (client, static_cast<jack_nframes_t> (std::llround (frame)));
+    cyclesUntilStart.store (cyclesFromLocateToStart, std::memory_order_release);
 }
 
 void stopJackTransport()
 {
+    cyclesUntilStart.store (0, std::memory_order_release);
     if (auto* client = requestClient.load (std::memory_order_acquire))
         jack_transport_stop (client);
 }
@@ -119,6 +129,15 @@ TransportSnapshot JackTransport::read (jack_nframes_t frames, double frameTime) 
     if ((position.valid & JackBBTFrameOffset) != 0)
         s.bbtOffset = position.bbt_offset;
     return s;
+}
+
+void JackTransport::cycle()
+{
+    int left = cyclesUntilStart.load (std::memory_order_acquire);
+    if (left <= 0 || ! cyclesUntilStart.compare_exchange_strong (left, left - 1, std::memory_order_acq_rel))
+        return;
+    if (left == 1)
+        jack_transport_start (client);
 }
 
 void JackTransport::keepForPass (const TransportSnapshot& snapshot)

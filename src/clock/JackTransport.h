@@ -43,6 +43,9 @@ public:
     // The process thread: the transport at the cycle's first frame, heard at
     // `frameTime` on the timeline.
     TransportSnapshot read (jack_nframes_t frames, double frameTime) const;
+    // The process thread, every cycle: rolls the transport when a start
+    // that waits after its locate is due.
+    void cycle();
     // The process thread: a snapshot the cycle could not follow, for the
     // next pass; never waits (a busy pass keeps the one it has).
     void keepForPass (const TransportSnapshot& snapshot);

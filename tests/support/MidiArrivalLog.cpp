@@ -9,6 +9,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <jack/transport.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,12 +21,16 @@
 
 namespace
 {
+constexpr std::uint32_t transportPort = 0xFFFFFFFF;
+
 struct Arrival
 {
     std::uint32_t port;
     jack_nframes_t frame;
     std::uint8_t size;
     std::uint8_t bytes[3];
+    jack_nframes_t transportFrame;
+    double bpm;
 };
 
 struct Log
@@ -33,12 +38,37 @@ struct Log
     jack_client_t* client = nullptr;
     std::vector<jack_port_t*> ports;
     jack_ringbuffer_t* ring = nullptr;
+    bool watchTransport = false;
+    // The process thread's view of the transport in the cycle before.
+    bool rolled = false;
+    jack_nframes_t expected = 0;
+    double bpm = -1.0;
 };
+
+void push (Log& log, const Arrival& a)
+{
+    if (jack_ringbuffer_write_space (log.ring) >= sizeof a)
+        jack_ringbuffer_write (log.ring, reinterpret_cast<const char*> (&a), sizeof a);
+}
+
+void watchTransport (Log& log, jack_nframes_t cycleStart, jack_nframes_t frames)
+{
+    jack_position_t position {};
+    const bool rolling = jack_transport_query (log.client, &position) == JackTransportRolling;
+    const double bpm = (position.valid & JackPositionBBT) != 0 ? position.beats_per_minute : 0.0;
+    if (rolling != log.rolled || position.frame != log.expected || bpm != log.bpm)
+        push (log, { transportPort, cycleStart, static_cast<std::uint8_t> (rolling ? 1 : 0), {}, position.frame, bpm });
+    log.rolled = rolling;
+    log.expected = position.frame + (rolling ? frames : 0);
+    log.bpm = bpm;
+}
 
 int process (jack_nframes_t frames, void* arg)
 {
     auto& log = *static_cast<Log*> (arg);
     const jack_nframes_t cycleStart = jack_last_frame_time (log.client);
+    if (log.watchTransport)
+        watchTransport (log, cycleStart, frames);
     for (std::uint32_t p = 0; p < log.ports.size(); ++p)
     {
         void* buffer = jack_port_get_buffer (log.ports[p], frames);
@@ -48,11 +78,10 @@ int process (jack_nframes_t frames, void* arg)
             jack_midi_event_t event;
             if (jack_midi_event_get (&event, buffer, i) != 0 || event.size == 0)
                 continue;
-            Arrival a { p, cycleStart + event.time, static_cast<std::uint8_t> (event.size > 3 ? 3 : event.size), {} };
+            Arrival a { p, cycleStart + event.time, static_cast<std::uint8_t> (event.size > 3 ? 3 : event.size), {}, 0, 0.0 };
             for (std::uint8_t k = 0; k < a.size; ++k)
                 a.bytes[k] = event.buffer[k];
-            if (jack_ringbuffer_write_space (log.ring) >= sizeof a)
-                jack_ringbuffer_write (log.ring, reinterpret_cast<const char*> (&a), sizeof a);
+            push (log, a);
         }
     }
     return 0;
@@ -64,6 +93,11 @@ void drain (Log& log, const std::vector<std::string>& names)
     while (jack_ringbuffer_read_space (log.ring) >= sizeof a)
     {
         jack_ringbuffer_read (log.ring, reinterpret_cast<char*> (&a), sizeof a);
+        if (a.port == transportPort)
+        {
+            std::printf ("transport %u %u %d %.6f\n", a.frame, a.transportFrame, a.size, a.bpm);
+            continue;
+        }
         std::printf ("%s %u", names[a.port].c_str(), a.frame);
         for (std::uint8_t k = 0; k < a.size; ++k)
             std::printf (" %02x", a.bytes[k]);
@@ -87,9 +121,18 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "no JACK server\n");
         return 1;
     }
-    std::vector<std::string> names (argv + 2, argv + argc);
-    for (const auto& name : names)
+    std::vector<std::string> names;
+    for (int k = 2; k < argc; ++k)
+    {
+        const std::string name = argv[k];
+        if (name == "transport")
+        {
+            log.watchTransport = true;
+            continue;
+        }
+        names.push_back (name);
         log.ports.push_back (jack_port_register (log.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
+    }
     log.ring = jack_ringbuffer_create (1 << 20);
     jack_set_process_callback (log.client, process, &log);
     if (jack_activate (log.client) != 0)
