@@ -37,7 +37,7 @@ private:
             return;
         sampleRate.store (live->sampleRate(), std::memory_order_relaxed);
         // The transport first: the first cycle may read it.
-        transport.use (live->client, false);
+        transport.use (live.get(), false);
         if (live->attach (*this, JackSession::Place::beforeMidi))
             session = std::move (live);
         else

@@ -2,8 +2,10 @@
 
 #if VELKA_HAS_JACK
 
+#include "engine/Host.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
+#include "midi/JackSession.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,16 +17,20 @@ constexpr double beatsPerBar = 4.0;
 constexpr double beatType = 4.0;
 constexpr double ticksPerBeat = 1920.0;
 
-// The client that transport requests go to; a client is never closed while
-// its server runs, so a request that read it just before it changed still
-// reaches a live one or a dead one that ignores it.
-std::atomic<jack_client_t*> requestClient { nullptr };
+// The session whose transport requests go to; a client is never closed
+// while its server runs, so a request that read it just before it changed
+// still reaches a live one or a dead one that ignores it.
+std::atomic<JackSession*> requestSession { nullptr };
 
 // A start that follows a locate waits this many cycles, so that the
 // transport's clients see it stand at its new place before it rolls (a
 // client such as jack_midi_clock sends no Start or Continue for a transport
 // that rolls off in the cycle it was located in).
 constexpr int cyclesFromLocateToStart = 2;
+// A start asked for in one cycle has the transport rolling this many cycles
+// later (the cycle after it starts, the next one rolls; measured on JACK 2
+// with no slow-sync client).
+constexpr int startingCycles = 2;
 std::atomic<int> cyclesUntilStart { 0 };
 
 double ourTempo()
@@ -33,26 +39,35 @@ double ourTempo()
 }
 } // namespace
 
+// When a tick asks for the start, the transport is located so that it
+// stands where the tick's music is when it rolls: the tick is heard at its
+// frame, and the transport rolls a known number of cycles after the locate.
 void startJackTransport (double quarters)
 {
-    auto* client = requestClient.load (std::memory_order_acquire);
-    if (client == nullptr)
+    auto* session = requestSession.load (std::memory_order_acquire);
+    if (session == nullptr)
         return;
+    auto* client = session->client;
     if (quarters < 0.0)
     {
         jack_transport_start (client);
         return;
     }
-    const double frame = quarters * 60.0 / ourTempo() * jack_get_sample_rate (client);
-    jack_transport_locate (client, static_cast<jack_nframes_t> (std::llround (frame)));
+    double frame = quarters * 60.0 / ourTempo() * jack_get_sample_rate (client);
+    if (const double stamp = scheduledTickTime(); stamp >= 0.0)
+    {
+        const jack_nframes_t rollsAt = jack_last_frame_time (client) + (cyclesFromLocateToStart + startingCycles) * jack_get_buffer_size (client);
+        frame += static_cast<std::int32_t> (rollsAt - session->dueFrame (stamp));
+    }
+    jack_transport_locate (client, static_cast<jack_nframes_t> (std::llround (std::max (0.0, frame))));
     cyclesUntilStart.store (cyclesFromLocateToStart, std::memory_order_release);
 }
 
 void stopJackTransport()
 {
     cyclesUntilStart.store (0, std::memory_order_release);
-    if (auto* client = requestClient.load (std::memory_order_acquire))
-        jack_transport_stop (client);
+    if (auto* session = requestSession.load (std::memory_order_acquire))
+        jack_transport_stop (session->client);
 }
 
 JackTransport::~JackTransport()
@@ -60,15 +75,16 @@ JackTransport::~JackTransport()
     use (nullptr, false);
 }
 
-void JackTransport::use (jack_client_t* next, bool previousAlive)
+void JackTransport::use (JackSession* next, bool previousAlive)
 {
-    if (next == client)
+    jack_client_t* const nextClient = next != nullptr ? next->client : nullptr;
+    if (nextClient == client)
         return;
     if (master && previousAlive)
         jack_release_timebase (client);
     master = false;
-    client = next;
-    requestClient.store (next, std::memory_order_release);
+    client = nextClient;
+    requestSession.store (next, std::memory_order_release);
     const std::lock_guard<std::mutex> lock (pendingLock);
     hasPending = false;
 }

@@ -3,7 +3,10 @@
 // The JACK server's transport for the sequencer. Any thread, never waits:
 // rolls the transport, first located `quarters` quarter notes from its start
 // at our tempo unless that is negative, or stops it. Nothing happens while
-// no JACK session runs, or where JACK is not built in.
+// no JACK session runs, or where JACK is not built in. A start asked for by
+// a tick is located so that the transport, when it rolls (two cycles after
+// the locate, which its clients need to see it stand there), stands where
+// the tick's music is heard.
 void startJackTransport (double quarters);
 void stopJackTransport();
 
@@ -16,6 +19,8 @@ void stopJackTransport();
 
 #include <atomic>
 #include <mutex>
+
+class JackSession;
 
 // The transport of one JACK client: read in each process cycle for the
 // "JACK Transport" follower, and led as its timebase master while Velka
@@ -30,10 +35,10 @@ public:
     JackTransport (const JackTransport&) = delete;
     JackTransport& operator= (const JackTransport&) = delete;
 
-    // Message thread: the client whose transport this is from now on (null
+    // Message thread: the session whose transport this is from now on (null
     // for none); lets go of a mastership held on the previous one while its
     // server still runs.
-    void use (jack_client_t* client, bool previousAlive);
+    void use (JackSession* session, bool previousAlive);
 
     // Message thread, every pass: takes or lets go of the timebase
     // mastership as the settings ask, and follows the snapshot a cycle could

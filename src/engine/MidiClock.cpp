@@ -19,6 +19,10 @@ constexpr int clocksPerMidiBeat = 6;
 constexpr int maxSongPosition = 0x3FFF; // two 7-bit data bytes
 constexpr double sixteenthsPerQuarter = 4.0;
 
+// The start's position, held back (not on a MIDI beat), still has to roll
+// the server's transport.
+bool leadPending = false;
+
 bool clockSilenced()
 {
     return controllerType.load (std::memory_order_relaxed) == ScriptControlled;
@@ -62,9 +66,10 @@ bool sendSongPosition()
 
 namespace
 {
-// The song position of Tr1's next step goes out with the clock, and the
-// audio server's transport is located there and rolls when Velka leads it;
-// false (nothing done) when the position is not on a MIDI beat.
+// The song position of Tr1's next step goes out with the clock, and, at a
+// start, the audio server's transport is located there and rolls when Velka
+// leads it (a wrap or jump of Tr1 leaves it rolling on: its followers keep
+// their time); false (nothing done) when the position is not on a MIDI beat.
 bool announcePosition (bool clockOut, bool lead)
 {
     std::int64_t position = 0;
@@ -103,7 +108,8 @@ void midiClockStep()
     {
         if (continuePending.load (std::memory_order_acquire) != 0)
         {
-            sppPending = announcePosition (clockOut, lead) ? 0 : 1;
+            leadPending = lead;
+            sppPending = announcePosition (clockOut, leadPending) ? 0 : 1;
             if (clockOut)
                 sendRealtime (continueMessage);
             continuePending.store (0, std::memory_order_relaxed);
@@ -112,13 +118,15 @@ void midiClockStep()
         }
         else if (loopSyncPending.exchange (0, std::memory_order_acq_rel) != 0)
         {
-            sppPending = announcePosition (clockOut, lead) ? 0 : 1;
+            sppPending = announcePosition (clockOut, false) ? 0 : 1;
         }
     }
     else if (sppPending != 0)
     {
-        sppPending = announcePosition (clockOut, lead) ? 0 : 1;
+        sppPending = announcePosition (clockOut, leadPending) ? 0 : 1;
     }
+    if (sppPending == 0)
+        leadPending = false;
 }
 
 void sendClockStop()

@@ -6,8 +6,8 @@
 // song position of Tr1 with Continue on every start, a resend of the
 // position when Tr1 wraps or jumps, and Stop. Nothing is sent while the
 // controller is script-controlled. MIDI Start is never sent. When Velka
-// leads the audio server's transport ("JACK Timebase Master"), the same
-// moments locate and roll it, and a stop stops it.
+// leads the audio server's transport ("JACK Timebase Master"), the song
+// position of each start locates and rolls it, and a stop stops it.
 
 // Ticks since the last clock message (clock thread).
 extern std::uint8_t clockDivider;

@@ -180,9 +180,10 @@ TEST_F (MidiClockTest, AStopDuringATicksClockMessagesIsTheLastMessageSent)
 }
 } // namespace
 
-// "JACK Timebase Master": with "Internal", every start and every jump of
-// Tr1 locates the server's transport to the song position (in quarter
-// notes) and rolls it, and a stop stops it, with or without clock output.
+// "JACK Timebase Master": with "Internal", every start locates the server's
+// transport to the song position (in quarter notes) and rolls it, a wrap of
+// Tr1 leaves it rolling on, and a stop stops it, with or without clock
+// output.
 TEST_F (MidiClockTest, VelkaLeadsTheServerTransportWhereTheSongPositionGoes)
 {
     struct Case
@@ -191,12 +192,12 @@ TEST_F (MidiClockTest, VelkaLeadsTheServerTransportWhereTheSongPositionGoes)
         int clockOut;
         int source;
         bool master;
-        std::vector<double> starts; // quarters: the start at step 8, the wrap to step 0
+        std::vector<double> starts; // quarters
         int stops;
     };
     const Case cases[] {
-        { "leading without clock out", 0, syncInternal, true, { 2.0, 0.0 }, 1 },
-        { "leading with clock out", 1, syncInternal, true, { 2.0, 0.0 }, 1 },
+        { "leading without clock out", 0, syncInternal, true, { 2.0 }, 1 },
+        { "leading with clock out", 1, syncInternal, true, { 2.0 }, 1 },
         { "not leading", 1, syncInternal, false, {}, 0 },
         { "following MIDI clock", 0, syncMidiClock, true, {}, 0 },
     };

@@ -14,10 +14,12 @@
 #
 # Leading ("JACK Timebase Master" with "Internal", 133 BPM): Return starts
 # Velka; jack_midi_clock (without -B) follows the transport that Velka
-# rolls and leads. Checked: the transport rolls at Velka's tempo from
-# Velka's song position, jack_midi_clock's clocks come at 133 BPM (within
-# 1 BPM), begin as the transport rolls (with a Start) and stop with Velka; the settings keep both keys. Printed: how much later
-# than Velka's first note the transport rolled.
+# rolls and leads. Checked: the transport rolls at Velka's tempo from where
+# Velka's music is then (it rolls a few cycles after Velka's first note,
+# located ahead by that much), so Velka's note-ons lie on its sixteenths;
+# jack_midi_clock's clocks come at 133 BPM (within 1 BPM), begin as the
+# transport rolls (with a Start or Continue) and stop with Velka; the
+# settings keep both keys.
 #
 # SYNC_SECONDS in the environment: how long each tempo plays (default 4).
 set -euo pipefail
@@ -150,7 +152,12 @@ stop_log
 figures=$(analyse lead-log)
 echo "$figures" | sed 's/^/lead /'
 [ "$(echo "$figures" | grep -c '^run ')" = 1 ] || e2e_fail "Velka did not roll the transport once"
-[ "$(run_value 1 4)" = 0 ] || e2e_fail "the transport did not roll from Velka's song position 0"
+# It rolls a few cycles after Velka's first note, from where Velka is then:
+# within the first sixteenth (5413 frames at 133 BPM), every note-on of
+# Velka's on its own sixteenth of the transport.
+[ "$(run_value 1 4)" -lt 5413 ] || e2e_fail "the transport rolled from $(run_value 1 4), not from Velka's song position 0"
+[ "$(value misplaced 2)" = 0 ] || e2e_fail "$(value misplaced 2) of Velka's note-ons were half a sixteenth or more off the transport it leads"
+[ "$(value wrong-step 2)" = 0 ] || e2e_fail "$(value wrong-step 2) of Velka's note-ons were off the transport's count"
 echo "$figures" | grep '^run 1 ' | grep -qE ' 133( |$)' || e2e_fail "the transport's tempo was not Velka's 133 BPM"
 clock_bpm=$(value clock-bpm 2)
 awk -v b="$clock_bpm" 'BEGIN { exit !(b > 132 && b < 134) }' || e2e_fail "jack_midi_clock's clocks came at $clock_bpm BPM, not 133"
