@@ -9,7 +9,9 @@
 # transport frame 0 (where jack_transport counts its bars from at a locate
 # and at a tempo change; its own bar count truncates its ticks in each
 # cycle, so it is not the measure), and whether its step is that sixteenth
-# (the 64 steps round again).
+# (the 64 steps round again). A note left sounding whose note-off fell in a
+# cycle the logging client missed (JACK's asynchronous mode, a late client)
+# is counted apart.
 
 function us(frames) { return frames * 1000000 / 48000 }
 function abs(x) { return x < 0 ? -x : x }
@@ -35,10 +37,13 @@ port == "transport" {
   next
 }
 
+port == "missed" { missedCycles++; missedAt[missedCycles] = frame; missedUntil[missedCycles] = frame + $3; next }
+
 port == "notes" && $3 ~ /^9/ {
   key = $4
   if ($5 == "00") { sounding[key]--; lastOff = frame; next }
   sounding[key]++
+  lastOn[key] = frame
   notesOn++
   if (notesOn == 1) firstNoteFrame = frame
   if (!rolling) { if (runs > 0 && frame > stopFrame[runs] + 960) outside++; next }
@@ -80,8 +85,19 @@ END {
   printf "wrong-step %d\n", wrongStep + 0
   printf "outside-roll %d\n", outside + 0
   unended = 0
-  for (key in sounding) if (sounding[key] > 0) unended += sounding[key]
-  printf "unended %d\n", unended
+  # A note whose note-off fell into a cycle the log missed (its step is at
+  # most 16000 frames long here) is not known to be left sounding.
+  unlogged = 0
+  for (key in sounding) if (sounding[key] > 0) {
+    unended += sounding[key]
+    explained = 0
+    for (m = 1; m <= missedCycles; m++) if (missedUntil[m] > lastOn[key] && missedAt[m] < lastOn[key] + 16000) explained = 1
+    unlogged += explained
+    printf "unended-note %s last-on %d off-in-missed-cycle %d\n", key, lastOn[key], explained
+  }
+  printf "unended %d\n", unended - unlogged
+  printf "log-missed %d cycles\n", missedCycles + 0
+  for (m = 1; m <= missedCycles && m <= 5; m++) printf "log-missed-at %d frames %d\n", missedAt[m], missedUntil[m] - missedAt[m]
   printf "clocks %d starts %d stops %d after-stop %d\n", clocks + 0, clockStarts + 0, clockStops + 0, clocksAfterStop + 0
   printf "other-clock-messages%s\n", otherClock
   if (clockIntervals > 0) {

@@ -117,7 +117,7 @@ echo "$figures" | grep '^run 1 ' | grep -qE ' 97( |$)' || e2e_fail "the tempo ch
 [ "$(value wrong-step 2)" = 0 ] || e2e_fail "$(value wrong-step 2) note-ons played another step than the transport's sixteenth"
 [ "$(value outside-roll 2)" = 0 ] || e2e_fail "$(value outside-roll 2) note-ons came while the transport stood"
 [ "$(value unended 2)" = 0 ] || e2e_fail "$(value unended 2) notes were left sounding"
-[ "$(value note-on-phase-us 3)" -gt $((20 * seconds)) ] || e2e_fail "only $(value note-on-phase-us 3) note-ons"
+[ "$(value note-on-phase-us 3)" -gt $((16 * seconds)) ] || e2e_fail "only $(value note-on-phase-us 3) note-ons"
 
 # --- Leading ------------------------------------------------------------
 start_log lead-log

@@ -22,6 +22,7 @@
 namespace
 {
 constexpr std::uint32_t transportPort = 0xFFFFFFFF;
+constexpr std::uint32_t missedPort = 0xFFFFFFFE;
 
 struct Arrival
 {
@@ -43,6 +44,8 @@ struct Log
     bool rolled = false;
     jack_nframes_t expected = 0;
     double bpm = -1.0;
+    jack_nframes_t nextCycle = 0;
+    bool cycled = false;
 };
 
 void push (Log& log, const Arrival& a)
@@ -69,6 +72,11 @@ int process (jack_nframes_t frames, void* arg)
     const jack_nframes_t cycleStart = jack_last_frame_time (log.client);
     if (log.watchTransport)
         watchTransport (log, cycleStart, frames);
+    // A cycle this client missed: what was sent in it is not in the log.
+    if (log.cycled && cycleStart != log.nextCycle)
+        push (log, { missedPort, log.nextCycle, 0, {}, 0, static_cast<double> (static_cast<std::int32_t> (cycleStart - log.nextCycle)) });
+    log.cycled = true;
+    log.nextCycle = cycleStart + frames;
     for (std::uint32_t p = 0; p < log.ports.size(); ++p)
     {
         void* buffer = jack_port_get_buffer (log.ports[p], frames);
@@ -93,6 +101,11 @@ void drain (Log& log, const std::vector<std::string>& names)
     while (jack_ringbuffer_read_space (log.ring) >= sizeof a)
     {
         jack_ringbuffer_read (log.ring, reinterpret_cast<char*> (&a), sizeof a);
+        if (a.port == missedPort)
+        {
+            std::printf ("missed %u %.0f\n", a.frame, a.bpm);
+            continue;
+        }
         if (a.port == transportPort)
         {
             std::printf ("transport %u %u %d %.6f\n", a.frame, a.transportFrame, a.size, a.bpm);
