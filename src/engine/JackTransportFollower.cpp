@@ -12,8 +12,12 @@
 
 namespace
 {
-// A frame further than this from where the roll puts it is a locate.
-constexpr double locateFrames = 2.0;
+// A transport frame further than this many cycles from where the roll puts
+// it is a locate. Less is how a client that runs late may see it: the
+// transport's frame of one cycle with the start of the next, or the other
+// way round.
+constexpr double locateCycles = 2.5;
+constexpr double leastLocateFrames = 2.0;
 // Ticks of the frames of the snapshot's own cycle run at once; those of
 // later frames wait for the next snapshot, which says whether the transport
 // still rolls. A pass that follows every 100 ms (when the cycle cannot) lets
@@ -134,15 +138,16 @@ bool follow (const TransportSnapshot& s, bool inProcessCycle)
     const bool bbt = usableBbt (s);
     const auto moved = static_cast<double> (static_cast<std::int32_t> (s.frame - f.lastFrame));
     const double rolled = f.seen && f.rolling ? std::round ((s.frameTime - f.lastTime) * s.sampleRate) : 0.0;
-    const bool located = ! f.seen || std::abs (moved - rolled) > locateFrames;
+    const double tolerance = std::max (leastLocateFrames, locateCycles * s.cycleFrames);
+    const bool located = ! f.seen || std::abs (moved - rolled) > tolerance;
 
-    // Where the transport stands now: carried on from the last cycle at the
-    // tempo that timed it, or taken afresh.
-    const double carried = f.position + quartersOfFrames (moved, f.tempo, s.sampleRate);
+    // Where the transport stands now: carried on by the time since the last
+    // cycle at the tempo that timed it, or taken afresh.
+    const double carried = f.position + quartersOfFrames (rolled, f.tempo, s.sampleRate);
     const double fresh = bbt ? bbtPosition (s, tempo) : quartersOfFrames (s.frame, tempo, s.sampleRate);
     const bool meterChanged = bbt && (! f.hadBbt || tempo != f.tempo || s.beatsPerBar != f.beatsPerBar || s.beatType != f.beatType);
     const bool recounted = meterChanged && std::abs (fresh - carried) * ticksPerQuarter() >= 0.5;
-    const bool takeFresh = located || recounted;
+    const bool takeFresh = located || recounted || (s.rolling && ! f.rolling);
     const double position = takeFresh ? fresh : carried;
 
     if (! s.rolling)

@@ -10,13 +10,15 @@
 // The musical position is counted in quarter notes. It comes from the
 // timebase master's bar, beat and tick when there is one (with its meter:
 // a beat is a 1/beat_type note), else from the transport frame at our own
-// tempo. While the transport rolls on, the position moves with the frames
-// at the master's tempo (a master's bar count may be rounded per cycle; the
-// frames are exact); it is taken from the bar, beat and tick afresh at a
-// start, at a locate (a frame that is not where the roll puts it), when
-// a master appears, and when the master's tempo or meter changes and its
-// position then differs from ours by half a tick or more (a master that
-// counts its bars afresh at a tempo change). The tempo is the master's
+// tempo. While the transport rolls on, the position moves with the time
+// (the server's frames) at the master's tempo (a master's bar count may be
+// rounded per cycle; the frames are exact); it is taken from the bar, beat
+// and tick afresh at a start, at a locate (a transport frame more than two
+// and a half cycles from where the roll puts it: a client that runs late
+// may see the transport a cycle off), when a master appears, and when the
+// master's tempo or meter changes and its position then differs from ours
+// by half a tick or more (a master that counts its bars afresh at a tempo
+// change). The tempo is the master's
 // beats_per_minute in quarter notes, unrounded for the timing; the BPM shown
 // and saved is the nearest whole.
 //

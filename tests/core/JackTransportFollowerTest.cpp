@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -23,6 +24,7 @@ constexpr double periodSeconds = period / rate;
 struct Transport
 {
     bool rolling = false;
+    std::int32_t seenOff = 0; // a late client sees the frame this far off
     std::uint32_t frame = 0;
     bool master = true;
     bool truncating = false;
@@ -35,7 +37,7 @@ struct Transport
     {
         TransportSnapshot s;
         s.rolling = rolling;
-        s.frame = frame;
+        s.frame = frame + static_cast<std::uint32_t> (seenOff);
         s.sampleRate = rate;
         s.frameTime = frameTime;
         s.cycleFrames = period;
@@ -163,6 +165,7 @@ TEST_F (JackTransportFollowerTest, NotesFallOnTheTransportsSixteenthsFromStartTo
     const Case cases[] {
         { "timebase master", true, false, 100, 120.0 },
         { "master whose ticks are truncated per cycle", true, true, 100, 120.0 },
+        { "truncating master seen a cycle off now and then", true, true, 100, 120.0 },
         { "no master: frames at our tempo", false, false, 100, 100.0 },
     };
     for (const auto& c : cases)
@@ -173,6 +176,13 @@ TEST_F (JackTransportFollowerTest, NotesFallOnTheTransportsSixteenthsFromStartTo
         transport.truncating = c.truncating;
         at (3, [this] { transport.rolling = true; });
         at (3 + 750, [this] { transport.rolling = false; }); // 4 s
+        if (std::string (c.name).find ("cycle off") != std::string::npos)
+            for (int k = 100; k < 700; k += 97)
+            {
+                at (k, [this] { transport.seenOff = period; });
+                at (k + 1, [this] { transport.seenOff = -period; });
+                at (k + 2, [this] { transport.seenOff = 0; });
+            }
         runCycles (800);
 
         const auto frames = noteOnFrames();
