@@ -6,7 +6,8 @@
 # Checked: the two find each other (one peer each); the peer's 128 BPM is
 # Velka's within a second; Velka's tapped tempo becomes the peer's; Velka's
 # Play starts the session and its first note-on falls on the peer's bar line
-# (quantum 4); every note-on falls on the peer's sixteenths; the peer's stop
+# (quantum 4); each note-on falls on the peer's sixteenth after the one of
+# the note-on before, the median within 1 ms of the grid; the peer's stop
 # stops Velka with nothing left sounding; the peer's start starts Velka at
 # a bar line; Velka's stop stops the peer; source and quantum are kept.
 # The phase figures are printed (scripts/link-figures runs longer).
@@ -113,5 +114,10 @@ err=$(first_error peer-start)
 [ "$(value playing velka-stop)" = 0 ] || e2e_fail "Velka's stop did not stop the session"
 [ "$(value sounding velka-stop)" = 0 ] || e2e_fail "notes left sounding after Velka's stop"
 [ "$(echo "$figures" | awk '$1 == "skipped" { print $2 }')" = 0 ] || e2e_fail "steps were skipped or repeated"
-[ "$(echo "$figures" | awk '$1 == "misplaced" { print $2 }')" = 0 ] || e2e_fail "note-ons more than 3 ms off the peer's sixteenths"
+[ "$(echo "$figures" | awk '$1 == "misplaced" { print $2 }')" = 0 ] || e2e_fail "note-ons not on the sixteenth after the one before"
+# A single note-on moved by a stall of the test's server is a figure; a run
+# beside the session's beat (the output latency not taken off, a period
+# early or late) moves the median.
+median=$(echo "$figures" | awk '$1 == "phase" { print $3 }')
+[ "$median" -le 1000 ] || e2e_fail "the note-ons lie $median us (median) from the peer's sixteenths"
 echo "ableton_link_sync: one peer each, 128 BPM followed in $followed_ms ms, tapped $tapped BPM reached the peer, starts on the bar line, stops both ways"

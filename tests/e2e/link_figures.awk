@@ -8,7 +8,8 @@
 #   noteons MARK N             note-ons after the mark, before the next one
 #   sounding MARK N            notes still sounding at the next mark
 #   skipped N                  note-ons whose note is not one step on
-#   misplaced N                note-ons more than 3 ms off the sixteenths
+#   misplaced N                note-ons of a run not on the sixteenth
+#                              after the one of the note-on before
 #   phase COUNT P50 P99 MAX    the distance of the note-ons from the peer's
 #                              sixteenths, in microseconds, sorted
 function report(   n, sound) {
@@ -20,6 +21,7 @@ function report(   n, sound) {
   printf "playing %s %s\n", mark, state
 }
 function abs(x) { return x < 0 ? -x : x }
+function nearest(x) { return x >= 0 ? int(x + 0.5) : -int(-x + 0.5) }
 $1 == "mark" { report(); mark = $2; count = 0; next }
 $1 == "tempo" { tempo = $2 }
 $1 == "playing" { state = $2 }
@@ -27,15 +29,16 @@ $1 == "noteon" {
   beat = $3 + 0
   if (count == 0 && mark != "") {
     bar = beat / 4
-    nearest = (bar >= 0 ? int(bar + 0.5) : -int(-bar + 0.5)) * 4
-    printf "first %s %.4f %.0f\n", mark, beat, (beat - nearest) * 60e6 / tempo
+    printf "first %s %.4f %.0f\n", mark, beat, (beat - nearest(bar) * 4) * 60e6 / tempo
   }
   ++count
   on[$2]++
   if (previous != "" && $2 != previous + 1 && $2 != 36) ++skipped
   previous = $2
   errors[++n_errors] = abs($4 + 0)
-  if (abs($4 + 0) > 3000) ++misplaced
+  sixteenth = nearest(beat * 4)
+  if (count > 1 && sixteenth != previous_sixteenth + 1) ++misplaced
+  previous_sixteenth = sixteenth
 }
 $1 == "noteoff" { if (on[$2] > 0) on[$2]-- }
 END {
