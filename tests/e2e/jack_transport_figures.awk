@@ -53,7 +53,6 @@ port == "notes" && $3 ~ /^9/ {
   at = baseTransport + (frame - baseFrame)
   k = round(at / grid)
   off = at - k * grid
-  if (abs(off) >= grid / 2 - 1) misplaced++
   if ((hex(key) - 36) != k % 64) { wrongStep++; if (wrongStep <= 3) printf "wrong-step at %d step %d sixteenth %d\n", at, hex(key) - 36, k }
   phase[++phases] = int(us(abs(off)) + 0.5)
   if (abs(off) > worstOff) { worstOff = abs(off); worstAt = at; worstTempo = bpm }
@@ -81,7 +80,6 @@ END {
   }
   figures("note-on-phase-us", phase, phases)
   printf "worst-note-on transport-frame %d tempo %s off-us %d\n", worstAt, worstTempo, us(worstOff)
-  printf "misplaced %d\n", misplaced + 0
   printf "wrong-step %d\n", wrongStep + 0
   printf "outside-roll %d\n", outside + 0
   unended = 0

@@ -6,8 +6,9 @@
 # 3, play, stop); then Return rolls and stops the transport itself. Track 1
 # plays "1/16" steps whose note names the step. A JACK client of ours logs
 # Velka's note-ons and the transport in one frame count. Checked: Velka
-# plays exactly while the transport rolls; every note-on lies on a sixteenth
-# of the transport's tempo with the step of that sixteenth (jack_transport
+# plays exactly while the transport rolls; every note-on plays the step of
+# its nearest sixteenth of the transport's tempo, the median within 1 ms of
+# those sixteenths (jack_transport
 # counts its bars from frame 0 at a locate and a tempo change), so the
 # start, the tempo change and the locate to bar 3 (step 32) land right;
 # nothing is left sounding; Return starts and stops the transport.
@@ -16,7 +17,8 @@
 # Velka; jack_midi_clock (without -B) follows the transport that Velka
 # rolls and leads. Checked: the transport rolls at Velka's tempo from where
 # Velka's music is then (it rolls a few cycles after Velka's first note,
-# located ahead by that much), so Velka's note-ons lie on its sixteenths;
+# located ahead by that much), so Velka's note-ons lie on its sixteenths
+# (median within 1 ms), each with its step;
 # jack_midi_clock's clocks come at 133 BPM (within 1 BPM), begin as the
 # transport rolls (with a Start or Continue) and stop with Velka; the
 # settings keep both keys.
@@ -113,7 +115,10 @@ echo "$figures" | sed 's/^/follow /'
 [ "$(run_value 2 8)" = 192000 ] || e2e_fail "after the locate the first note-on was at transport frame $(run_value 2 8)"
 [ "$(echo "$figures" | awk '$1 == "run" && $2 == 3 { print $5 }')" = first-step ] || e2e_fail "Return did not roll the transport with Velka playing"
 echo "$figures" | grep '^run 1 ' | grep -qE ' 97( |$)' || e2e_fail "the tempo change to 97 was not logged"
-[ "$(value misplaced 2)" = 0 ] || e2e_fail "$(value misplaced 2) note-ons were half a sixteenth or more off the transport's grid"
+# Measured from the nearest sixteenth, a note-on is never more than half a
+# sixteenth off; a run beside the transport's beat moves the median, a
+# single note-on moved by a stall of the test's server is a figure.
+[ "$(value note-on-phase-us 5)" -le 1000 ] || e2e_fail "the note-ons lie $(value note-on-phase-us 5) us (median) from the transport's sixteenths"
 [ "$(value wrong-step 2)" = 0 ] || e2e_fail "$(value wrong-step 2) note-ons played another step than the transport's sixteenth"
 [ "$(value outside-roll 2)" = 0 ] || e2e_fail "$(value outside-roll 2) note-ons came while the transport stood"
 [ "$(value unended 2)" = 0 ] || e2e_fail "$(value unended 2) notes were left sounding"
@@ -156,7 +161,7 @@ echo "$figures" | sed 's/^/lead /'
 # within the first sixteenth (5413 frames at 133 BPM), every note-on of
 # Velka's on its own sixteenth of the transport.
 [ "$(run_value 1 4)" -lt 5413 ] || e2e_fail "the transport rolled from $(run_value 1 4), not from Velka's song position 0"
-[ "$(value misplaced 2)" = 0 ] || e2e_fail "$(value misplaced 2) of Velka's note-ons were half a sixteenth or more off the transport it leads"
+[ "$(value note-on-phase-us 5)" -le 1000 ] || e2e_fail "Velka's note-ons lie $(value note-on-phase-us 5) us (median) from the sixteenths of the transport it leads"
 [ "$(value wrong-step 2)" = 0 ] || e2e_fail "$(value wrong-step 2) of Velka's note-ons were off the transport's count"
 echo "$figures" | grep '^run 1 ' | grep -qE ' 133( |$)' || e2e_fail "the transport's tempo was not Velka's 133 BPM"
 clock_bpm=$(value clock-bpm 2)
