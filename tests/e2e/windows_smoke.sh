@@ -54,7 +54,20 @@ stable_window() {
 start_velka() {
   "${wine_run[@]}" "$exe" "$@" >>"$E2E_TMP/app.log" 2>&1 &
   E2E_APP_PID=$!
-  VELKA_WINDOW=$(stable_window) || { cat "$E2E_TMP/app.log"; e2e_fail "main window did not appear"; }
+  VELKA_WINDOW=$(stable_window) || { cat "$E2E_TMP/app.log"; show_screen; e2e_fail "main window did not appear"; }
+}
+
+# What the screen held when no main window came: the names of the visible
+# windows, the wine processes, and a picture in the artefacts.
+show_screen() {
+  local id
+  echo "visible windows:"
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "  $id '$(xdotool getwindowname "$id" 2>/dev/null || true)'"
+  done
+  echo "wine processes:"
+  pgrep -a -f '\.exe' | sed 's/^/  /' || true
+  import -window root "$artifacts/windows-no-main-window.png" 2>/dev/null || true
 }
 
 # Leaves through EXIT, at (2B + 30, H - 34) with B = 103 in the 350 x 205 window.
