@@ -2,6 +2,7 @@
 
 #include "controller/profiles/ControllerProfiles.h"
 #include "engine/Host.h"
+#include "engine/MidiStatus.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
@@ -11,10 +12,7 @@ int sppPending = 0;
 
 namespace
 {
-constexpr std::uint8_t timingClock = 0xF8;
-constexpr std::uint8_t continueMessage = 0xFB;
-constexpr std::uint8_t stopMessage = 0xFC;
-constexpr std::uint8_t songPositionPointer = 0xF2;
+using namespace midistatus;
 constexpr int clocksPerMidiBeat = 6;
 constexpr int maxSongPosition = 0x3FFF; // two 7-bit data bytes
 constexpr double sixteenthsPerQuarter = 4.0;

@@ -1,6 +1,7 @@
 #include "engine/MidiClockFollower.h"
 
 #include "engine/FollowedSchedule.h"
+#include "engine/MidiStatus.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
@@ -12,11 +13,7 @@
 
 namespace
 {
-constexpr std::uint8_t timingClock = 0xF8;
-constexpr std::uint8_t startMessage = 0xFA;
-constexpr std::uint8_t continueMessage = 0xFB;
-constexpr std::uint8_t stopMessage = 0xFC;
-constexpr std::uint8_t songPositionPointer = 0xF2;
+using namespace midistatus;
 
 constexpr int clocksPerQuarter = 24;
 constexpr int clocksPerMidiBeat = 6;

@@ -4,6 +4,7 @@
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadInput.h"
 #include "engine/MidiClockFollower.h"
+#include "engine/MidiStatus.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 
@@ -471,7 +472,7 @@ bool MidiDev::followSyncMessage (const juce::String& sourceName, const juce::Mid
 {
     const auto* bytes = message.getRawData();
     const int size = message.getRawDataSize();
-    if (size < 1 || (bytes[0] != songPositionStatus && bytes[0] < firstRealtimeStatus))
+    if (size < 1 || (bytes[0] != midistatus::songPositionPointer && bytes[0] < midistatus::timingClock))
         return false;
     {
         const juce::SpinLock::ScopedLockType sl (syncInputNameLock);

@@ -109,8 +109,6 @@ private:
 
     bool followSyncMessage (const juce::String& sourceName, const juce::MidiMessage& message);
     void noteSyncInputName(); // message thread, after any change of the sync input's device
-    static constexpr std::uint8_t songPositionStatus = 0xF2;
-    static constexpr std::uint8_t firstRealtimeStatus = 0xF8;
 
     MidiPortSelector& selector (MidiPortRole role) { return selectors[static_cast<size_t> (role)]; }
     const MidiPortSelector& selector (MidiPortRole role) const { return selectors[static_cast<size_t> (role)]; }
