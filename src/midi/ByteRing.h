@@ -33,13 +33,22 @@ public:
         return head.load (std::memory_order_acquire) - tail.load (std::memory_order_relaxed);
     }
 
-    // Copies the next n bytes without consuming them; false when fewer are there.
-    bool peek (void* destination, std::size_t n) const
+    // Copies n bytes, `offset` bytes past the next one, without consuming
+    // them; false when fewer are there.
+    bool peek (void* destination, std::size_t n, std::size_t offset = 0) const
     {
-        if (readable() < n)
+        if (readable() < offset + n)
             return false;
-        copyOut (tail.load (std::memory_order_relaxed), destination, n);
+        copyOut (tail.load (std::memory_order_relaxed) + offset, destination, n);
         return true;
+    }
+
+    // Overwrites n readable bytes, `offset` bytes past the next one: the
+    // writer never touches what it has written and the reader not yet
+    // consumed.
+    void rewrite (const void* source, std::size_t n, std::size_t offset)
+    {
+        copyIn (tail.load (std::memory_order_relaxed) + offset, source, n);
     }
 
     // Consumes n bytes (at most what is readable), copying them when destination is not null.

@@ -52,6 +52,17 @@ public:
     // A write into the lock-free ring the process cycle reads.
     bool sendNeverWaits() const override { return true; }
 
+    void withdraw (double time, const MidiWithdrawal& what) override
+    {
+        if (! session->isAlive())
+            return;
+        const auto fromFrame = session->dueFrame (time);
+        const juce::SpinLock::ScopedLockType sl (writerLock);
+        state->withdraw (fromFrame, what);
+    }
+
+    void setTakenBackByStop (bool on) override { state->takenBackByStop.store (on, std::memory_order_relaxed); }
+
 private:
     std::shared_ptr<JackSession> session;
     std::unique_ptr<JackMidiOutput> state;
@@ -102,6 +113,8 @@ public:
     }
 
     bool reachesDevice() override { return session->reaches (*state); }
+
+    void setStopTakesBack (bool on) override { state->stopTakesBack.store (on, std::memory_order_relaxed); }
 
 private:
     void readLoop()

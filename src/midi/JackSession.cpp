@@ -2,12 +2,15 @@
 
 #if VELKA_HAS_JACK
 
+#include "engine/MidiStatus.h"
+
 #include <jack/midiport.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace
@@ -29,16 +32,64 @@ std::shared_ptr<JackSession> liveCurrentSession()
     return session != nullptr && session->isAlive() ? session : nullptr;
 }
 
-void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t frames)
+// Marks the messages before the withdrawal at `end` (a ring offset) that it
+// takes back.
+void applyWithdrawal (ByteRing& ring, std::size_t end, jack_nframes_t fromFrame, const MidiWithdrawal& what)
+{
+    JackOutHeader header {};
+    std::uint8_t bytes[3] {};
+    for (std::size_t at = 0; at < end; at += sizeof header + header.size)
+    {
+        ring.peek (&header, sizeof header, at);
+        if (header.kind != JackOutHeader::message || static_cast<std::int32_t> (header.dueFrame - fromFrame) < 0)
+            continue;
+        const auto size = std::min<std::uint32_t> (header.size, sizeof bytes);
+        ring.peek (bytes, size, at + sizeof header);
+        if (! what.matches (bytes, size))
+            continue;
+        header.kind = JackOutHeader::withdrawn;
+        ring.rewrite (&header, sizeof header, at);
+    }
+}
+
+// Applies every withdrawal among the first `queued` bytes of the ring. One
+// met again in a later cycle is applied again, which changes nothing.
+void applyWithdrawals (ByteRing& ring, std::size_t queued)
+{
+    JackOutHeader header {};
+    for (std::size_t at = 0; at < queued && ring.peek (&header, sizeof header, at); at += sizeof header + header.size)
+    {
+        MidiWithdrawal what;
+        if (header.kind == JackOutHeader::withdrawal && ring.peek (&what, sizeof what, at + sizeof header))
+            applyWithdrawal (ring, at, header.dueFrame, what);
+    }
+}
+
+// Writes what is due in this cycle, of the records queued when the cycle
+// looked for withdrawals: one queued meanwhile is looked at in the next
+// cycle, before anything queued after that look goes out. A Stop heard in
+// this cycle takes back what is due from its frame on.
+void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t frames,
+                     const std::optional<jack_nframes_t>& stopFrame)
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
     jack_midi_clear_buffer (buffer);
     const jack_nframes_t cycleStart = jack_last_frame_time (client);
     jack_nframes_t lastOffset = 0;
+    std::size_t queued = out.ring.readable();
+    applyWithdrawals (out.ring, queued);
+    if (stopFrame && out.takenBackByStop.load (std::memory_order_relaxed))
+        applyWithdrawal (out.ring, queued, *stopFrame, {});
 
     JackOutHeader header {};
-    while (out.ring.peek (&header, sizeof header) && out.ring.readable() >= sizeof header + header.size)
+    for (; out.ring.peek (&header, sizeof header) && queued >= sizeof header + header.size;
+         queued -= sizeof header + header.size)
     {
+        if (header.kind != JackOutHeader::message)
+        {
+            out.ring.read (nullptr, sizeof header + header.size);
+            continue;
+        }
         const auto relative = static_cast<std::int32_t> (header.dueFrame - cycleStart);
         if (relative >= static_cast<std::int32_t> (frames))
             break; // belongs to a later cycle
@@ -58,11 +109,14 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
     }
 }
 
-void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames)
+// Queues what the input heard in this cycle; notes the frame of the first
+// Stop heard on an input whose Stop takes back what is queued.
+void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames, std::optional<jack_nframes_t>& stopFrame)
 {
     void* buffer = jack_port_get_buffer (in.port, frames);
     const jack_nframes_t cycleStart = jack_last_frame_time (client);
     const auto count = jack_midi_get_event_count (buffer);
+    const bool stopTakesBack = in.stopTakesBack.load (std::memory_order_relaxed);
     bool queued = false;
     for (std::uint32_t i = 0; i < count; ++i)
     {
@@ -71,11 +125,19 @@ void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames
             continue;
         const JackInHeader header { cycleStart + event.time, static_cast<std::uint32_t> (event.size) };
         queued = in.ring.write (&header, sizeof header, event.buffer, event.size) || queued;
+        if (stopTakesBack && ! stopFrame && event.buffer[0] == midistatus::stopMessage)
+            stopFrame = header.frame;
     }
     if (queued)
         sem_post (&in.wake);
 }
 } // namespace
+
+bool JackMidiOutput::withdraw (jack_nframes_t fromFrame, const MidiWithdrawal& what)
+{
+    const JackOutHeader header { fromFrame, sizeof what, JackOutHeader::withdrawal };
+    return ring.write (&header, sizeof header, &what, sizeof what);
+}
 
 std::shared_ptr<JackSession> JackSession::existing()
 {
@@ -128,12 +190,15 @@ int JackSession::process (jack_nframes_t frames, void* arg)
     for (auto& slot : s.leadWork)
         if (auto* work = slot.load (std::memory_order_acquire))
             work->process (frames);
-    for (auto& slot : s.outputs)
-        if (auto* out = slot.load (std::memory_order_acquire))
-            writeDueEvents (*out, s.client, frames);
+    // The inputs first: a Stop heard now still holds back what this cycle
+    // would write after it.
+    std::optional<jack_nframes_t> stopFrame;
     for (auto& slot : s.inputs)
         if (auto* in = slot.load (std::memory_order_acquire))
-            readEvents (*in, s.client, frames);
+            readEvents (*in, s.client, frames, stopFrame);
+    for (auto& slot : s.outputs)
+        if (auto* out = slot.load (std::memory_order_acquire))
+            writeDueEvents (*out, s.client, frames, stopFrame);
     for (auto& slot : s.cycleWork)
         if (auto* work = slot.load (std::memory_order_acquire))
             work->process (frames);

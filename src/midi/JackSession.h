@@ -3,6 +3,7 @@
 #if VELKA_HAS_JACK
 
 #include "midi/ByteRing.h"
+#include "midi/MidiWithdrawal.h"
 #include "midi/Timeline.h"
 
 #include <juce_core/juce_core.h>
@@ -29,11 +30,17 @@ struct JackPortLink
     std::atomic<bool> connected { true };
 };
 
-// What travels before each outgoing MIDI message in its ring.
+// What travels before each outgoing record in its ring: a MIDI message, one
+// taken back (the process cycle drops it), or a withdrawal (a MidiWithdrawal
+// that takes back the matching messages queued before it for its frame or
+// later).
 struct JackOutHeader
 {
+    enum Kind : std::uint32_t { message, withdrawn, withdrawal };
+
     jack_nframes_t dueFrame;
     std::uint32_t size;
+    Kind kind = message;
 };
 
 // What travels before each incoming MIDI message in its ring: the frame it
@@ -49,12 +56,25 @@ constexpr std::size_t jackRingBytes = 1 << 16;
 struct JackMidiOutput : JackPortLink
 {
     ByteRing ring { jackRingBytes };
+
+    // Writer side, taking turns with the sends: queues a withdrawal of the
+    // messages queued so far that match `what` and are due at `fromFrame` or
+    // later; the next cycle drops them unsent. False when the ring is full.
+    bool withdraw (jack_nframes_t fromFrame, const MidiWithdrawal& what);
+
+    // A Stop heard on an input whose Stop takes back (JackMidiInput) takes
+    // back the note-ons and clocks queued here.
+    std::atomic<bool> takenBackByStop { false };
 };
 
 struct JackMidiInput : JackPortLink
 {
     ByteRing ring { jackRingBytes };
     sem_t wake {};
+    // A MIDI Stop heard here takes back, in the cycle that hears it, the
+    // note-ons and clocks queued for its frame or later on the outputs a
+    // Stop takes back on.
+    std::atomic<bool> stopTakesBack { false };
 };
 
 // Whatever else runs in every process cycle: the sequencer's due ticks before

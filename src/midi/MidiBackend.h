@@ -1,5 +1,7 @@
 #pragma once
 
+#include "midi/MidiWithdrawal.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <memory>
@@ -28,6 +30,12 @@ public:
     // device or its server went away and came back under the same name):
     // the owner then opens it anew.
     virtual bool reachesDevice() = 0;
+
+    // Whether a MIDI Stop heard here takes back, on the outputs of the
+    // port's backend that a Stop takes back on, the note-ons and clocks
+    // queued for the moment it was heard or later, before any of them can
+    // go out. Backends that send at once have nothing queued.
+    virtual void setStopTakesBack (bool) {}
 };
 
 // An open output port; destroying it closes the port. `time` is the moment
@@ -49,6 +57,15 @@ public:
     // Whether send never waits for a device, a lock or the system: such a
     // port may be sent to from an audio server's process cycle.
     virtual bool sendNeverWaits() const { return false; }
+
+    // Takes back what was sent for `time` or later (negative: now) and has
+    // not gone out yet, of the messages `what` names. A port that sends at
+    // once has nothing to take back.
+    virtual void withdraw (double /*time*/, const MidiWithdrawal& /*what*/) {}
+
+    // Whether a Stop heard on an input whose Stop takes back (see
+    // MidiInputPort) takes back this port's queued note-ons and clocks.
+    virtual void setTakenBackByStop (bool) {}
 };
 
 // One way of reaching MIDI devices: lists them and opens them.

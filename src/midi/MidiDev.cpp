@@ -7,6 +7,7 @@
 #include "engine/MidiStatus.h"
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
+#include "engine/SyncSource.h"
 
 #include <algorithm>
 #include <span>
@@ -138,7 +139,7 @@ void MidiDev::pollDevices()
         restoreSavedSelections();
         firstTick = false;
     }
-    noteSyncInputName();
+    noteSyncRoles();
 }
 
 void MidiDev::rescanDevices (MidiDirection direction)
@@ -419,7 +420,7 @@ void MidiDev::restoreSavedSelections()
 void MidiDev::rememberSelection (MidiPortRole role)
 {
     midiPortDeviceNames[static_cast<size_t> (role)] = selector (role).portName;
-    noteSyncInputName();
+    noteSyncRoles();
 }
 
 bool MidiDev::sendToPort (int index, const juce::MidiMessage& message, double time)
@@ -453,6 +454,21 @@ void MidiDev::sendClock (const juce::MidiMessage& message, double time)
     sendToPort (sync != -1 ? sync : getPortIndex (MidiPortRole::InstrumentOut), message, time);
 }
 
+std::array<int, 2> MidiDev::sequencerOutputIndices() const
+{
+    const int instrument = getPortIndex (MidiPortRole::InstrumentOut);
+    const int sync = getPortIndex (MidiPortRole::SyncOut);
+    return { instrument, sync != instrument ? sync : -1 };
+}
+
+void MidiDev::withdraw (double time, const MidiWithdrawal& what)
+{
+    const juce::ScopedLock sl (sendLock);
+    for (const int index : sequencerOutputIndices())
+        if (auto* entry = outputEntries.getObjectPointer (index); entry != nullptr && entry->output != nullptr)
+            entry->output->withdraw (time, what);
+}
+
 void MidiDev::silenceInstrumentOut()
 {
     const int index = getPortIndex (MidiPortRole::InstrumentOut);
@@ -483,10 +499,24 @@ bool MidiDev::followSyncMessage (const juce::String& sourceName, const juce::Mid
     return true;
 }
 
-void MidiDev::noteSyncInputName()
+void MidiDev::noteSyncRoles()
 {
-    const juce::SpinLock::ScopedLockType sl (syncInputNameLock);
-    syncInputName = selector (MidiPortRole::SyncIn).portName;
+    {
+        const juce::SpinLock::ScopedLockType sl (syncInputNameLock);
+        syncInputName = selector (MidiPortRole::SyncIn).portName;
+    }
+    // A Stop on the followed clock's input takes back the notes and clocks
+    // queued on the sequencer's outputs for after it as soon as it is heard.
+    const int syncIndex = getPortIndex (MidiPortRole::SyncIn);
+    const bool following = syncSource.load (std::memory_order_relaxed) == syncMidiClock;
+    for (int i = 0; i < inputEntries.size(); ++i)
+        if (auto& input = inputEntries.getObjectPointerUnchecked (i)->input)
+            input->setStopTakesBack (following && i == syncIndex);
+    const juce::ScopedLock sl (sendLock);
+    const auto sequencerOutputs = sequencerOutputIndices();
+    for (int i = 0; i < outputEntries.size(); ++i)
+        if (auto& output = outputEntries.getObjectPointerUnchecked (i)->output)
+            output->setTakenBackByStop (std::find (sequencerOutputs.begin(), sequencerOutputs.end(), i) != sequencerOutputs.end());
 }
 
 void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message)

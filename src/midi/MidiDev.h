@@ -63,6 +63,10 @@ public:
     bool sendToInstrument (const juce::MidiMessage& message, double time = sendNow);
     void sendClock (const juce::MidiMessage& message, double time = sendNow);
     void silenceInstrumentOut();
+    // Takes back, on the instrument and clock outputs, what was sent for
+    // `time` or later and has not gone out yet, of the messages `what`
+    // names. Any thread.
+    void withdraw (double time, const MidiWithdrawal& what);
 
     // How a try at sending from an audio server's process cycle went.
     enum class CycleSends { ran, busy, mayWait };
@@ -108,7 +112,14 @@ private:
     void handleAsyncUpdate() override;
 
     bool followSyncMessage (const juce::String& sourceName, const juce::MidiMessage& message);
-    void noteSyncInputName(); // message thread, after any change of the sync input's device
+    // Message thread, after any change of the sync input's device and on
+    // every poll (the sync source may have changed): the name the input
+    // threads compare with, and which ports a Stop of the followed clock
+    // takes queued messages back on.
+    void noteSyncRoles();
+    // The output entries the sequencer plays and sends its clock on, -1 for
+    // none (the clock's is -1 when it shares the instrument's).
+    std::array<int, 2> sequencerOutputIndices() const;
 
     MidiPortSelector& selector (MidiPortRole role) { return selectors[static_cast<size_t> (role)]; }
     const MidiPortSelector& selector (MidiPortRole role) const { return selectors[static_cast<size_t> (role)]; }

@@ -9,7 +9,9 @@
 
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
+#include "engine/SyncSource.h"
 #include "midi/JackMidiBackend.h"
+#include "midi/JackSession.h"
 #include "midi/MidiDev.h"
 #include "midi/Timeline.h"
 
@@ -156,6 +158,36 @@ private:
     TestJackClient jack { "frame-recorder", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, process, this };
 };
 
+// A JACK client of the test with one MIDI output port, "stop-sender:out",
+// that sends a MIDI Stop at the frame it is given.
+class StopSender
+{
+public:
+    bool isOpen() const { return jack.isOpen(); }
+    void stopAt (jack_nframes_t frame)
+    {
+        stopFrame.store (frame);
+        armed.store (true);
+    }
+
+private:
+    static void process (void* owner, void* buffer, jack_nframes_t frames, jack_nframes_t start)
+    {
+        auto& self = *static_cast<StopSender*> (owner);
+        jack_midi_clear_buffer (buffer);
+        const auto offset = self.stopFrame.load() - start;
+        if (! self.armed.load() || offset >= frames)
+            return;
+        const std::uint8_t stop = 0xFC;
+        jack_midi_event_write (buffer, offset, &stop, 1);
+        self.armed.store (false);
+    }
+
+    std::atomic<bool> armed { false };
+    std::atomic<jack_nframes_t> stopFrame { 0 };
+    TestJackClient jack { "stop-sender", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, process, this };
+};
+
 class JackMidiTest : public ::testing::Test
 {
 protected:
@@ -261,6 +293,106 @@ TEST_F (JackMidiTest, StampedMessagesLandAtExactlyEvenlySpacedFrames)
     const auto frames = recorder.frames();
     for (std::size_t k = 1; k < frames.size(); ++k)
         EXPECT_EQ (static_cast<std::int32_t> (frames[k] - frames[k - 1]), spacing * PrivateJackServer::sampleRate) << "interval " << k;
+    dev.reset();
+}
+
+// A withdrawal takes back the matching messages queued before it for its
+// moment or later, and nothing else: not what is due earlier, not note-offs
+// or other messages, not what is queued after it; a narrow one takes back
+// only its channel's and note's note-ons.
+TEST_F (JackMidiTest, AWithdrawalTakesBackOnlyTheQueuedMessagesItNames)
+{
+    ASSERT_TRUE (server.start());
+    MidiDumpPeer dump ("/tmp/velka-midi-dump-" + server.name() + ".txt");
+    ASSERT_TRUE (dump.waitUntilConnectable());
+    openDev();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
+
+    struct Queued
+    {
+        double at; // seconds after t0
+        Bytes bytes;
+        bool arrives;
+    };
+    const std::vector<Queued> before {
+        { 0.00, { 0x90, 60, 100 }, true },
+        { 0.02, { 0xF8 }, true },
+        { 0.03, { 0x90, 62, 100 }, false }, // at the withdrawal's moment
+        { 0.05, { 0x90, 62, 0 }, true },    // a note-off
+        { 0.06, { 0xF8 }, false },
+        { 0.07, { 0xB0, 7, 90 }, true },
+        { 0.08, { 0x91, 61, 100 }, false },
+    };
+    const std::vector<Queued> after {
+        { 0.09, { 0x90, 64, 100 }, true },
+        { 0.10, { 0x92, 65, 100 }, true },
+        { 0.11, { 0x92, 66, 100 }, false },
+        { 0.12, { 0x93, 66, 100 }, true },
+        { 0.13, { 0xF8 }, true },
+    };
+    const double t0 = timeline::now() + 0.3;
+    auto queue = [&] (const std::vector<Queued>& messages)
+    {
+        for (const auto& m : messages)
+            ASSERT_TRUE (dev->sendToInstrument (juce::MidiMessage (m.bytes.data(), static_cast<int> (m.bytes.size())), t0 + m.at));
+    };
+    queue (before);
+    dev->withdraw (t0 + 0.03, {});
+    queue (after);
+    MidiWithdrawal oneNote;
+    oneNote.clocks = false;
+    oneNote.channel = 2;
+    oneNote.note = 66;
+    dev->withdraw (t0, oneNote);
+
+    std::vector<Bytes> expected;
+    for (const auto* list : { &before, &after })
+        for (const auto& m : *list)
+            if (m.arrives)
+                expected.push_back (m.bytes);
+    EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= expected.size(); }, 5s));
+    std::this_thread::sleep_for (300ms); // nothing more may arrive
+    EXPECT_EQ (dump.received(), expected);
+    dev.reset();
+}
+
+// A Stop on the sync input, while the MIDI clock is followed, takes back
+// the note-ons queued for its frame or later in the very cycle that hears
+// it; with another sync source it takes back nothing.
+TEST_F (JackMidiTest, AStopOnTheFollowedClockTakesBackTheNotesQueuedAfterIt)
+{
+    ASSERT_TRUE (server.start());
+    MidiDumpPeer dump ("/tmp/velka-midi-dump-" + server.name() + ".txt");
+    ASSERT_TRUE (dump.waitUntilConnectable());
+    StopSender master;
+    ASSERT_TRUE (master.isOpen());
+    openDev();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "midi-monitor:input"));
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::SyncIn, "stop-sender:out"));
+    auto session = JackSession::existing();
+    ASSERT_NE (session, nullptr);
+
+    for (const int source : { syncMidiClock, syncInternal })
+    {
+        SCOPED_TRACE (syncSourceNames[static_cast<std::size_t> (source)]);
+        setSyncSource (source);
+        dev->pollDevices();
+        const auto before = dump.received().size();
+        constexpr int count = 10;
+        const double t0 = timeline::now() + 0.3;
+        for (int k = 0; k < count; ++k)
+            ASSERT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, 40 + k, static_cast<juce::uint8> (100)), t0 + 0.02 * k));
+        // Between the fifth note-on and the sixth.
+        master.stopAt (session->dueFrame (t0 + 0.09));
+        const std::size_t expected = source == syncMidiClock ? 5 : count;
+        EXPECT_TRUE (pumpUntil ([&] { return dump.received().size() >= before + expected; }, 5s));
+        std::this_thread::sleep_for (400ms); // nothing more may arrive
+        const auto received = dump.received();
+        ASSERT_EQ (received.size(), before + expected);
+        for (std::size_t k = 0; k < expected; ++k)
+            EXPECT_EQ (received[before + k], (Bytes { 0x90, static_cast<std::uint8_t> (40 + k), 100 }));
+    }
+    setSyncSource (syncInternal);
     dev.reset();
 }
 
