@@ -10,6 +10,12 @@ juce::File& configuredFolder()
     return folder;
 }
 
+juce::String& configuredSong()
+{
+    static juce::String song;
+    return song;
+}
+
 juce::File defaultSettingsFolder()
 {
    #if JUCE_LINUX || JUCE_BSD
@@ -33,7 +39,9 @@ juce::File folderFromText (const juce::String& text)
 
 void AppPaths::configure (const juce::StringArray& commandLine)
 {
-    const auto fromCommandLine = CommandLine::read (commandLine).settingsDir;
+    const auto request = CommandLine::read (commandLine);
+    configuredSong() = request.songFile;
+    const auto fromCommandLine = request.settingsDir;
     const auto text = fromCommandLine.isNotEmpty() ? fromCommandLine
                                                    : juce::SystemStats::getEnvironmentVariable ("VELKA_SETTINGS_DIR", {});
     if (text.isNotEmpty())
@@ -44,6 +52,11 @@ juce::File AppPaths::settingsFolder()
 {
     const auto& folder = configuredFolder();
     return folder == juce::File() ? defaultSettingsFolder() : folder;
+}
+
+juce::String AppPaths::songToOpen()
+{
+    return configuredSong();
 }
 
 juce::File AppPaths::desktopFolder()

@@ -7,9 +7,11 @@
 // or the environment variable VELKA_SETTINGS_DIR names another one.
 namespace AppPaths
 {
-// Reads --settings-dir from the command line (once, at start-up).
+// Reads --settings-dir and a song file from the command line (once, at start-up).
 void configure (const juce::StringArray& commandLine);
 
 juce::File settingsFolder();
+// The song file named on the command line (a full path), or empty.
+juce::String songToOpen();
 juce::File desktopFolder();
 }

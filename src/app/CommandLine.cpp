@@ -3,6 +3,7 @@
 #include "app/ConsoleText.h"
 #include "app/Version.h"
 #include "audio/PluginTrial.h"
+#include "files/Song.h"
 
 namespace
 {
@@ -75,6 +76,10 @@ CommandLine::Request CommandLine::read (const juce::StringArray& args)
         {
             return mistake ("unknown option '" + arg + "'");
         }
+        else if (arg.endsWith (songFileSuffix) && request.songFile.isEmpty())
+        {
+            request.songFile = juce::File::getCurrentWorkingDirectory().getChildFile (arg).getFullPathName();
+        }
         else
         {
             return mistake ("unexpected argument '" + arg + "'");
@@ -87,7 +92,7 @@ CommandLine::Request CommandLine::read (const juce::StringArray& args)
 juce::String CommandLine::usage()
 {
     const juce::String name (commandName);
-    return "Usage: " + name + " [--settings-dir DIR]\n"
+    return "Usage: " + name + " [--settings-dir DIR] [PATH/NAME.velka]\n"
          + "       " + name + " --version\n"
          + "       " + name + " --help\n"
          + "\n"
@@ -97,6 +102,7 @@ juce::String CommandLine::usage()
            "  --settings-dir DIR  keep the settings (Velka.xml), the sequence (Velka.dat)\n"
            "                      and the script (Velka.js) in the folder DIR; one Velka\n"
            "                      runs per folder\n"
+           "  PATH/NAME.velka     open this song; its folder becomes the song folder\n"
            "  --version           print the version and end\n"
            "  --help              print this text and end\n"
            "\n"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// Velka's command line: [--settings-dir DIR], --version or --help.
+// Velka's command line: [--settings-dir DIR] [PATH/NAME.velka], --version or --help.
 namespace CommandLine
 {
 struct Request
@@ -19,6 +19,7 @@ struct Request
 
     Kind kind = Kind::start;
     juce::String settingsDir; // from --settings-dir; empty when not given
+    juce::String songFile;    // a song file to open; empty when not given
     juce::String mistake;     // what is wrong with the command line
 };
 

@@ -23,6 +23,8 @@
 #include "files/FileWriting.h"
 #include "files/SequenceCompanion.h"
 #include "files/SequenceFile.h"
+#include "files/SongLibrary.h"
+#include "files/SongSession.h"
 #include "midi/Timeline.h"
 #include "settings/SettingsWindow.h"
 
@@ -78,7 +80,11 @@ MainComponent::MainComponent()
     audioOut->restorePlugins (settingsStore->pluginTexts, AppPaths::settingsFolder().getChildFile ("Velka.restoring"));
     audioOut->addChangeListener (this);
 
+    const bool resumed = sequenceWillResume();
     initialiseSequencer();
+    if (resumed)
+        loadCompanionSnapshots();
+    startSongs (resumed);
 
     buildColourCodes();
     buildKeyNames();
@@ -104,6 +110,8 @@ MainComponent::~MainComponent()
     clockThread->stop();
     passCall.reset();
 
+    if (! saveCurrentSong())
+        juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
     if (! saveSequenceData())
         juce::Logger::writeToLog ("Velka: could not write " + getSettingsFolderPath() + "/" + sequenceFileName);
 
@@ -246,7 +254,9 @@ void MainComponent::userInterfacePass()
 
     if (quitRequest.exchange (0) != 0)
         requestQuit();
-    recoveryCopies->pass (juce::Time::getMillisecondCounterHiRes() / 1000.0);
+    const double seconds = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    recoveryCopies->pass (seconds);
+    songAutosavePass (seconds);
 
     blinkPass();
     overlayCountdownPass();
@@ -269,9 +279,12 @@ void MainComponent::refreshStatusFields()
 
     show (upperStatusText(), shownUpperStatus, upperStatus);
     show (lowerStatusText(), shownLowerStatus, lowerStatus);
-    // The sync source's state, on a line of its own that only a source
-    // other than "Internal" shows.
-    show (syncStatusText (timeline::now()), shownSyncStatus, syncStatus);
+    // The sync source's state and the current song, on a line of their own
+    // that shows only when either has something to say.
+    auto third = syncStatusText (timeline::now());
+    if (const auto song = songStatusText(); ! song.empty())
+        third += (third.empty() ? "" : "   ") + song;
+    show (third, shownSyncStatus, syncStatus);
     syncStatus.setVisible (! shownSyncStatus.empty());
 }
 
@@ -362,6 +375,28 @@ std::string MainComponent::settingsFingerprint() const
     if (const auto* deviceState = audioOut->getSavedDeviceState())
         text += deviceState->toString().toStdString();
     return text;
+}
+
+bool MainComponent::sequenceWillResume() const
+{
+    const auto file = juce::File (getSettingsFolderPath()).getChildFile (sequenceFileName);
+    return autoResume != 0 && file.getSize() == static_cast<juce::int64> (sequenceFileSize);
+}
+
+void MainComponent::startSongs (bool resumed)
+{
+    tellSongOutcome (beginSongSession (resumed));
+    if (const auto path = AppPaths::songToOpen(); path.isNotEmpty())
+        tellSongOutcome (openSongFile (path.toStdString()));
+}
+
+void MainComponent::tellSongOutcome (const SongOutcome& outcome)
+{
+    if (outcome.message.empty())
+        return;
+    const auto text = juce::String::fromUTF8 (outcome.message.c_str());
+    juce::Logger::writeToLog ("Velka: " + text);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VELKA Songs", text);
 }
 
 void MainComponent::startRecoveryCopies()

@@ -8,6 +8,7 @@
 #include "audio/AudioOut.h"
 #include "files/RecoveryCopies.h"
 #include "files/SettingsStore.h"
+#include "files/SongSession.h"
 #include "midi/MidiDev.h"
 #include "script/JavaScript.h"
 
@@ -78,6 +79,12 @@ private:
     void gatherSettings();
     std::string settingsFingerprint() const;
     void startRecoveryCopies();
+    // Whether the start-up will resume Velka.dat: "Auto Resume" is on and
+    // the file has the size it is read with.
+    bool sequenceWillResume() const;
+    // The current song at start-up, and a song file named on the command line.
+    void startSongs (bool resumed);
+    static void tellSongOutcome (const SongOutcome& outcome);
     static void bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
                                       juce::DocumentWindow* (*create)());
     static void deleteWindow (juce::Component::SafePointer<juce::DocumentWindow>& window);

@@ -1,13 +1,18 @@
 #include "files/SequenceCompanion.h"
 
+#include "controller/input/Snapshots.h"
 #include "engine/Host.h"
 #include "files/FileWriting.h"
 #include "files/SequenceFile.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -15,22 +20,23 @@ constexpr std::array<std::uint8_t, 4> magic { 'V', 'L', 'K', 'X' };
 constexpr std::size_t versionOffset = 4;
 constexpr std::size_t ownerOffset = 5;
 constexpr std::size_t valuesOffset = 9;
-constexpr std::size_t checksumOffset = sequenceCompanionSize - 4;
+constexpr std::size_t snapshotsOffset = valuesOffset + companionStepValuesSize;
+static_assert (sizeof (snapshotStore) + sizeof (snapshotStoreCount) == companionSnapshotsSize);
 
-using CompanionBytes = std::array<std::uint8_t, sequenceCompanionSize>;
+using Bytes = std::vector<std::uint8_t>;
 
-std::filesystem::path companionPath()
+std::filesystem::path folder()
 {
-    return pathFromUtf8 (host().settingsFolder()) / sequenceCompanionName();
+    return pathFromUtf8 (host().settingsFolder());
 }
 
-void putWord (CompanionBytes& bytes, std::size_t at, std::uint32_t word)
+void putWord (std::uint8_t* at, std::uint32_t word)
 {
     for (std::size_t i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<std::uint8_t> (word >> (8 * i));
+        at[i] = static_cast<std::uint8_t> (word >> (8 * i));
 }
 
-std::uint32_t wordAt (const CompanionBytes& bytes, std::size_t at)
+std::uint32_t wordAt (const Bytes& bytes, std::size_t at)
 {
     std::uint32_t word = 0;
     for (std::size_t i = 0; i < 4; ++i)
@@ -38,22 +44,35 @@ std::uint32_t wordAt (const CompanionBytes& bytes, std::size_t at)
     return word;
 }
 
-bool readWhole (CompanionBytes& bytes)
+std::size_t sizeOfVersion (std::uint8_t version)
 {
-    const auto path = companionPath();
-    std::error_code error;
-    if (std::filesystem::file_size (path, error) != sequenceCompanionSize || error)
-        return false;
-    std::ifstream in (path, std::ios::binary);
-    return static_cast<bool> (in.read (reinterpret_cast<char*> (bytes.data()), static_cast<std::streamsize> (bytes.size())));
+    return version == 1 ? sequenceCompanionSizeV1 : version == 2 ? sequenceCompanionSize : 0;
 }
 
-bool belongsTo (const CompanionBytes& bytes, const std::uint8_t* sequenceBytes, std::size_t size)
+Bytes readFile (const std::filesystem::path& path, std::size_t largest)
 {
-    return std::equal (magic.begin(), magic.end(), bytes.begin())
-           && bytes[versionOffset] == sequenceCompanionVersion
-           && wordAt (bytes, checksumOffset) == fnv1a (bytes.data(), checksumOffset)
-           && wordAt (bytes, ownerOffset) == fnv1a (sequenceBytes, size);
+    std::error_code error;
+    const auto size = std::filesystem::file_size (path, error);
+    if (error || size > largest)
+        return {};
+    std::ifstream in (path, std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+// The companion's bytes when it is whole, of a known version and belongs
+// to the given Velka.dat bytes; otherwise nothing.
+Bytes readBelonging (const std::uint8_t* sequenceBytes, std::size_t size)
+{
+    auto bytes = readFile (folder() / sequenceCompanionName(), sequenceCompanionSize);
+    if (bytes.size() <= versionOffset || ! std::equal (magic.begin(), magic.end(), bytes.begin()))
+        return {};
+    const auto expected = sizeOfVersion (bytes[versionOffset]);
+    if (expected == 0 || bytes.size() != expected)
+        return {};
+    const auto checksumOffset = expected - 4;
+    if (wordAt (bytes, checksumOffset) != fnv1a (bytes.data(), checksumOffset) || wordAt (bytes, ownerOffset) != fnv1a (sequenceBytes, size))
+        return {};
+    return bytes;
 }
 
 bool isLevel (const auto& levels, std::uint8_t value)
@@ -77,10 +96,10 @@ std::string sequenceCompanionName()
 
 std::string sequenceCompanionContents (const std::string& sequenceBytes)
 {
-    CompanionBytes bytes {};
+    Bytes bytes (sequenceCompanionSize);
     std::copy (magic.begin(), magic.end(), bytes.begin());
     bytes[versionOffset] = sequenceCompanionVersion;
-    putWord (bytes, ownerOffset, fnv1a (reinterpret_cast<const std::uint8_t*> (sequenceBytes.data()), sequenceBytes.size()));
+    putWord (bytes.data() + ownerOffset, fnv1a (reinterpret_cast<const std::uint8_t*> (sequenceBytes.data()), sequenceBytes.size()));
 
     std::size_t at = valuesOffset;
     for (const auto& track : steps)
@@ -89,20 +108,25 @@ std::string sequenceCompanionContents (const std::string& sequenceBytes)
             bytes[at++] = rec.Probability;
             bytes[at++] = rec.Ratchet;
         }
-    putWord (bytes, checksumOffset, fnv1a (bytes.data(), checksumOffset));
+    std::memcpy (bytes.data() + at, snapshotStoreCount, sizeof (snapshotStoreCount));
+    at += sizeof (snapshotStoreCount);
+    std::memcpy (bytes.data() + at, snapshotStore, sizeof (snapshotStore));
+
+    const auto checksumOffset = sequenceCompanionSize - 4;
+    putWord (bytes.data() + checksumOffset, fnv1a (bytes.data(), checksumOffset));
     return { reinterpret_cast<const char*> (bytes.data()), bytes.size() };
 }
 
 bool saveSequenceCompanion (const std::string& sequenceBytes)
 {
     const auto contents = sequenceCompanionContents (sequenceBytes);
-    return replaceFileContents (companionPath(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size());
+    return replaceFileContents (folder() / sequenceCompanionName(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size());
 }
 
 void loadSequenceCompanion (StepRecord (&loaded)[numTracks][numSteps], const std::uint8_t* sequenceBytes, std::size_t size)
 {
-    CompanionBytes bytes {};
-    const bool whole = readWhole (bytes) && belongsTo (bytes, sequenceBytes, size);
+    const auto bytes = readBelonging (sequenceBytes, size);
+    const bool whole = ! bytes.empty();
     const StepRecord defaults = makeDefaultStep (0);
 
     std::size_t at = valuesOffset;
@@ -115,4 +139,25 @@ void loadSequenceCompanion (StepRecord (&loaded)[numTracks][numSteps], const std
             rec.Ratchet = isLevel (ratchetLevels, ratchet) ? ratchet : defaults.Ratchet;
             at += 2;
         }
+}
+
+bool loadCompanionSnapshots()
+{
+    const auto sequence = readFile (folder() / sequenceFileName, sequenceFileSize);
+    if (sequence.size() != sequenceFileSize)
+        return false;
+    const auto bytes = readBelonging (sequence.data(), sequence.size());
+    if (bytes.size() != sequenceCompanionSize)
+        return false;
+
+    std::uint8_t counts[numTracks];
+    std::memcpy (counts, bytes.data() + snapshotsOffset, sizeof (counts));
+    auto store = std::make_unique<StepRecord[]> (numTracks * maxSnapshots * numSteps);
+    std::memcpy (store.get(), bytes.data() + snapshotsOffset + sizeof (counts), sizeof (snapshotStore));
+    for (std::size_t i = 0; i < numTracks * maxSnapshots * numSteps; ++i)
+        repairLoadedStep (store[i], static_cast<std::uint8_t> (i % numSteps));
+    std::memcpy (snapshotStore, store.get(), sizeof (snapshotStore));
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        snapshotStoreCount[t] = counts[t] <= maxSnapshots ? counts[t] : 0;
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "files/FileWriting.h"
 #include "files/SequenceCompanion.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -73,17 +74,6 @@ void keepInRange (Record& record, Field field, std::uint8_t low, std::uint8_t hi
         value = fallback;
 }
 
-void repairStep (StepRecord& rec, std::uint8_t index)
-{
-    for (auto& note : rec.Note)
-        if (note > 127 && note != none)
-            note = none;
-
-    const auto defaults = makeDefaultStep (index);
-    for (const auto& range : stepFieldRanges)
-        keepInRange (rec, range.field, range.low, range.high, defaults.*range.field);
-}
-
 void repairTrack (TrackProp& prop)
 {
     for (const auto& range : trackFieldRanges)
@@ -100,41 +90,96 @@ void repairTrack (TrackProp& prop)
             *loopField = none;
 }
 
-void repair (SequenceImage& image)
-{
-    for (std::uint8_t t = 0; t < numTracks; ++t)
-    {
-        repairTrack (image.props[t]);
-        if (image.channel[t] >= numChannels)
-            image.channel[t] = t;
-    }
-
-    for (std::uint8_t ch = 0; ch < numChannels; ++ch)
-    {
-        if (image.volume[ch] > 127)
-            image.volume[ch] = defaultChannelVolume;
-        if (image.program[ch] > 127)
-            image.program[ch] = defaultChannelProgram;
-    }
-}
-
 std::filesystem::path sequenceFilePath()
 {
     return pathFromUtf8 (host().settingsFolder()) / sequenceFileName;
 }
 } // namespace
 
-std::string sequenceFileContents()
+void repairLoadedStep (StepRecord& rec, std::uint8_t index)
+{
+    for (auto& note : rec.Note)
+        if (note > 127 && note != none)
+            note = none;
+
+    const auto defaults = makeDefaultStep (index);
+    for (const auto& range : stepFieldRanges)
+        keepInRange (rec, range.field, range.low, range.high, defaults.*range.field);
+    if (std::find (probabilityLevels.begin(), probabilityLevels.end(), rec.Probability) == probabilityLevels.end())
+        rec.Probability = defaults.Probability;
+    if (std::find (ratchetLevels.begin(), ratchetLevels.end(), rec.Ratchet) == ratchetLevels.end())
+        rec.Ratchet = defaults.Ratchet;
+}
+
+void repairLoadedSequence (SequenceTables& tables)
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        repairTrack (tables.props[t]);
+        if (tables.channel[t] >= numChannels)
+            tables.channel[t] = t;
+        for (std::uint8_t s = 0; s < numSteps; ++s)
+            repairLoadedStep (tables.steps[t][s], s);
+    }
+
+    for (std::uint8_t ch = 0; ch < numChannels; ++ch)
+    {
+        if (tables.volume[ch] > 127)
+            tables.volume[ch] = defaultChannelVolume;
+        if (tables.program[ch] > 127)
+            tables.program[ch] = defaultChannelProgram;
+    }
+}
+
+void captureSequenceTables (SequenceTables& tables)
+{
+    std::memcpy (tables.steps, steps, sizeof (steps));
+    std::memcpy (tables.props, trackProps, sizeof (trackProps));
+    std::memcpy (tables.channel, trackChannel, sizeof (trackChannel));
+    std::memcpy (tables.volume, channelVolume, sizeof (channelVolume));
+    std::memcpy (tables.program, channelProgram, sizeof (channelProgram));
+}
+
+void applySequenceTables (const SequenceTables& tables)
+{
+    std::memcpy (steps, tables.steps, sizeof (steps));
+    std::memcpy (trackProps, tables.props, sizeof (trackProps));
+    std::memcpy (trackChannel, tables.channel, sizeof (trackChannel));
+    std::memcpy (channelVolume, tables.volume, sizeof (channelVolume));
+    std::memcpy (channelProgram, tables.program, sizeof (channelProgram));
+}
+
+std::string sequenceImage (const SequenceTables& tables)
 {
     SequenceImage image;
     for (int t = 0; t < numTracks; ++t)
         for (int s = 0; s < numSteps; ++s)
-            std::memcpy (image.steps[t][s], &steps[t][s], storedStepBytes);
-    std::memcpy (image.props, trackProps, sizeof (trackProps));
-    std::memcpy (image.channel, trackChannel, sizeof (trackChannel));
-    std::memcpy (image.volume, channelVolume, sizeof (channelVolume));
-    std::memcpy (image.program, channelProgram, sizeof (channelProgram));
+            std::memcpy (image.steps[t][s], &tables.steps[t][s], storedStepBytes);
+    std::memcpy (image.props, tables.props, sizeof (image.props));
+    std::memcpy (image.channel, tables.channel, sizeof (image.channel));
+    std::memcpy (image.volume, tables.volume, sizeof (image.volume));
+    std::memcpy (image.program, tables.program, sizeof (image.program));
     return { reinterpret_cast<const char*> (&image), sizeof (image) };
+}
+
+void readSequenceImage (const std::uint8_t* bytes, SequenceTables& tables)
+{
+    SequenceImage image;
+    std::memcpy (&image, bytes, sizeof (image));
+    for (int t = 0; t < numTracks; ++t)
+        for (int s = 0; s < numSteps; ++s)
+            std::memcpy (&tables.steps[t][s], image.steps[t][s], storedStepBytes);
+    std::memcpy (tables.props, image.props, sizeof (image.props));
+    std::memcpy (tables.channel, image.channel, sizeof (image.channel));
+    std::memcpy (tables.volume, image.volume, sizeof (image.volume));
+    std::memcpy (tables.program, image.program, sizeof (image.program));
+}
+
+std::string sequenceFileContents()
+{
+    SequenceTables tables;
+    captureSequenceTables (tables);
+    return sequenceImage (tables);
 }
 
 bool saveSequenceData()
@@ -153,25 +198,14 @@ bool loadSequenceData()
         return false;
 
     std::ifstream in (path, std::ios::binary);
-    SequenceImage image;
-    if (! in.read (reinterpret_cast<char*> (&image), sizeof (image)))
+    std::array<std::uint8_t, sequenceFileSize> bytes;
+    if (! in.read (reinterpret_cast<char*> (bytes.data()), static_cast<std::streamsize> (bytes.size())))
         return false;
 
-    StepRecord loaded[numTracks][numSteps];
-    for (int t = 0; t < numTracks; ++t)
-        for (int s = 0; s < numSteps; ++s)
-            std::memcpy (&loaded[t][s], image.steps[t][s], storedStepBytes);
-    loadSequenceCompanion (loaded, reinterpret_cast<const std::uint8_t*> (&image), sizeof (image));
-
-    repair (image);
-    for (auto& track : loaded)
-        for (std::uint8_t s = 0; s < numSteps; ++s)
-            repairStep (track[s], s);
-
-    std::memcpy (steps, loaded, sizeof (steps));
-    std::memcpy (trackProps, image.props, sizeof (trackProps));
-    std::memcpy (trackChannel, image.channel, sizeof (trackChannel));
-    std::memcpy (channelVolume, image.volume, sizeof (channelVolume));
-    std::memcpy (channelProgram, image.program, sizeof (channelProgram));
+    SequenceTables tables;
+    readSequenceImage (bytes.data(), tables);
+    loadSequenceCompanion (tables.steps, bytes.data(), bytes.size());
+    repairLoadedSequence (tables);
+    applySequenceTables (tables);
     return true;
 }

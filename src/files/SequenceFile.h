@@ -1,12 +1,40 @@
 #pragma once
 
+#include "engine/SequenceData.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The resume file Velka.dat beside the settings file: a raw image of the
 // sequence tables, identified by its size alone.
 constexpr std::size_t sequenceFileSize = 7244;
 constexpr const char* sequenceFileName = "Velka.dat";
+
+// The sequence tables as one value (every step field, also those Velka.dat
+// has no room for).
+struct SequenceTables
+{
+    StepRecord steps[numTracks][numSteps];
+    TrackProp props[numTracks];
+    std::uint8_t channel[numTracks];
+    std::uint8_t volume[numChannels];
+    std::uint8_t program[numChannels];
+};
+
+void captureSequenceTables (SequenceTables& tables);
+// Message thread, while the tables are not played from.
+void applySequenceTables (const SequenceTables& tables);
+
+// The 7244 bytes of Velka.dat's layout, and back (the stored fields only;
+// probability and ratchet are left as they are).
+std::string sequenceImage (const SequenceTables& tables);
+void readSequenceImage (const std::uint8_t* bytes, SequenceTables& tables);
+
+// Fields out of their range (probability and ratchet included) take their
+// defaults; every valid byte is kept.
+void repairLoadedSequence (SequenceTables& tables);
+void repairLoadedStep (StepRecord& rec, std::uint8_t index);
 
 // The bytes the file gets: the sequence data as it stands.
 std::string sequenceFileContents();

@@ -16,6 +16,7 @@
 #include "engine/SyncSource.h"
 #include "files/FileWriting.h"
 #include "files/MidiExport.h"
+#include "files/SongLibrary.h"
 #include "midi/MidiPortRole.h"
 
 #include <atomic>
@@ -149,6 +150,10 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     integer ("Step Preview on Playback", stepPreviewOnPlayback, 0, 1, 0);
     integer ("Auto Resume", autoResume, 0, 1, 1);
     integer ("One Note per Step", oneNotePerStep, 0, 1, 0);
+    byteText ("Song Folder", songFolder, AppPaths::settingsFolder().getChildFile (defaultSongFolderName).getFullPathName());
+    byteText ("Current Song", currentSong, {});
+    integer ("Song Switch", songSwitch, 0, static_cast<int> (songSwitchNames.size()) - 1, switchNextBar);
+    integer ("Song Select Channel", songSelectChannel, 0, numChannels, 0);
 
     const char* rowKeys[numComputerKeyboardRows] { "Computer Keyboard 2nd row", "Computer Keyboard 3rd row", "Computer Keyboard 4th row" };
     for (int r = 0; r < numComputerKeyboardRows; ++r)

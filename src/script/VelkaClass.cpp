@@ -13,7 +13,7 @@ struct Method
     juce::var (*function) (const juce::var::NativeFunctionArgs&);
 };
 
-constexpr std::array<Method, 17> methods { {
+constexpr std::array<Method, 18> methods { {
     { "save", VelkaMethods::save },
     { "log", VelkaMethods::log },
     { "staticInts", VelkaMethods::staticInts },
@@ -31,6 +31,7 @@ constexpr std::array<Method, 17> methods { {
     { "playPos", VelkaMethods::playPos },
     { "trkBlk", VelkaMethods::trkBlk },
     { "midiOut", VelkaMethods::midiOut },
+    { "song", VelkaMethods::song },
 } };
 } // namespace
 

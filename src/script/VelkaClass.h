@@ -48,4 +48,7 @@ juce::var playback (const Args&);
 juce::var playPos (const Args&);
 juce::var trkBlk (const Args&);
 juce::var midiOut (const Args&);
+
+// Songs and the set list.
+juce::var song (const Args&);
 }

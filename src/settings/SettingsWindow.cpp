@@ -21,12 +21,14 @@ SettingsComponent::SettingsComponent (MidiDev* midiDev, const juce::String& sett
     : controllerPage (new ControllerPage (midiDev)),
       playbackPage (new PlaybackPage (midiDev, std::move (audioOut))),
       prefPage (new PrefPage()),
+      songsPage (new SongsPage()),
       aboutPage (new AboutPage (settingsFolderPath))
 {
     const auto colour = windowBackground (*this);
     tabs.addTab ("Controller", colour, controllerPage, true);
     tabs.addTab ("Playback", colour, playbackPage, true);
     tabs.addTab ("Preferences", colour, prefPage, true);
+    tabs.addTab ("Songs", colour, songsPage, true);
     tabs.addTab ("About", colour, aboutPage, true);
     addAndMakeVisible (tabs);
 

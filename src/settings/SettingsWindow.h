@@ -5,10 +5,11 @@
 #include "settings/ControllerPage.h"
 #include "settings/PlaybackPage.h"
 #include "settings/PrefPage.h"
+#include "settings/SongsPage.h"
 
 class MidiDev;
 
-// The four tabs along the top, 30 pixels deep; it owns its pages.
+// The five tabs along the top, 30 pixels deep; it owns its pages.
 class SettingsTabbedComponent final : public juce::TabbedComponent
 {
 public:
@@ -29,6 +30,7 @@ public:
     ControllerPage& getControllerPage() { return *controllerPage; }
     PlaybackPage& getPlaybackPage() { return *playbackPage; }
     PrefPage& getPrefPage() { return *prefPage; }
+    SongsPage& getSongsPage() { return *songsPage; }
     AboutPage& getAboutPage() { return *aboutPage; }
 
 private:
@@ -37,6 +39,7 @@ private:
     ControllerPage* controllerPage;
     PlaybackPage* playbackPage;
     PrefPage* prefPage;
+    SongsPage* songsPage;
     AboutPage* aboutPage;
 };
 

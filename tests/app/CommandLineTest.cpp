@@ -14,6 +14,7 @@ struct CommandLineCase
     Kind kind;
     const char* settingsDir;
     const char* mistake;
+    const char* songFile = ""; // as given; the request holds its full path
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
@@ -27,6 +28,8 @@ TEST_P (CommandLineTest, ReadsTheRequest)
     EXPECT_EQ (request.kind, c.kind);
     EXPECT_EQ (request.settingsDir, juce::String (c.settingsDir));
     EXPECT_EQ (request.mistake, juce::String (c.mistake));
+    const juce::String song (c.songFile);
+    EXPECT_EQ (request.songFile, song.isEmpty() ? song : juce::File::getCurrentWorkingDirectory().getChildFile (song).getFullPathName());
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -46,13 +49,16 @@ INSTANTIATE_TEST_SUITE_P (
         CommandLineCase { "SettingsDirWithoutFolder", { "--settings-dir" }, Kind::mistake, "", "--settings-dir needs a folder" },
         CommandLineCase { "SettingsDirWithEmptyFolder", { "--settings-dir=" }, Kind::mistake, "", "--settings-dir needs a folder" },
         CommandLineCase { "StrayArgument", { "song.dat" }, Kind::mistake, "", "unexpected argument 'song.dat'" },
+        CommandLineCase { "SongFile", { "--settings-dir", "x", "/tmp/My Set/Intro.velka" }, Kind::start, "x", "", "/tmp/My Set/Intro.velka" },
+        CommandLineCase { "RelativeSongFile", { "Songs/Verse.velka" }, Kind::start, "", "", "Songs/Verse.velka" },
+        CommandLineCase { "SecondSongFile", { "a.velka", "b.velka" }, Kind::mistake, "", "unexpected argument 'b.velka'" },
         CommandLineCase { "PluginTrialChild", { plugintrial::option, "/tmp/verdict", "/tmp/x.vst3", "VST3" }, Kind::start, "", "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (CommandLineUsageTest, NamesEveryOptionAndTheEnvironmentVariable)
 {
     const auto usage = CommandLine::usage();
-    for (const auto* word : { "--settings-dir DIR", "--version", "--help", "VELKA_SETTINGS_DIR" })
+    for (const auto* word : { "--settings-dir DIR", "PATH/NAME.velka", "--version", "--help", "VELKA_SETTINGS_DIR" })
         EXPECT_TRUE (usage.contains (word)) << word;
 }
 } // namespace

@@ -15,12 +15,12 @@ AudioOutActions noAudioOut()
     return { [] {}, [] (int) { return juce::String(); }, [] (int) {}, [] (int) {}, [] (int) {} };
 }
 
-TEST_F (SettingsWindowTest, FourTabsAboveTheCloseButton)
+TEST_F (SettingsWindowTest, FiveTabsAboveTheCloseButton)
 {
     SettingsComponent settings (nullptr, "/nowhere", noAudioOut());
     settings.setSize (SettingsWindow::contentWidth, SettingsWindow::contentHeight);
     auto& tabs = settings.getTabs();
-    EXPECT_EQ (tabs.getTabNames(), (juce::StringArray { "Controller", "Playback", "Preferences", "About" }));
+    EXPECT_EQ (tabs.getTabNames(), (juce::StringArray { "Controller", "Playback", "Preferences", "Songs", "About" }));
     EXPECT_EQ (tabs.getTabBarDepth(), 30);
     EXPECT_EQ (tabs.getOrientation(), juce::TabbedButtonBar::TabsAtTop);
     EXPECT_EQ (tabs.getBounds(), juce::Rectangle<int> (0, 0, 600, 358));
@@ -44,6 +44,7 @@ TEST_F (SettingsWindowTest, PagesShrinkToTheirHeightOnTheFirstPaintAndScroll)
         { settings.getControllerPage(), 938 },
         { settings.getPlaybackPage(), 820 },
         { settings.getPrefPage(), 1240 },
+        { settings.getSongsPage(), 600 },
         { settings.getAboutPage(), 420 },
     };
     for (const auto& c : cases)

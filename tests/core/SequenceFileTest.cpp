@@ -389,7 +389,7 @@ TEST_F (SequenceFileTest, CompanionThatDoesNotBelongGivesTheDefaults)
         { "one byte short", [] (auto& c, auto&) { c.pop_back(); }, false },
         { "one byte more", [] (auto& c, auto&) { c.push_back (0); }, false },
         { "a value changed", [step41Values] (auto& c, auto&) { c[step41Values] = 75; }, false },
-        { "another version", [] (auto& c, auto&) { c[4] = 2; }, false },
+        { "an unknown version", [] (auto& c, auto&) { c[4] = 3; }, false },
         { "another magic", [] (auto& c, auto&) { c[0] = 'X'; }, false },
         { "Velka.dat written without it", [] (auto&, auto& d) { d[(2 * 128 + 41) * 14 + 6] = 127; }, false },
     };

@@ -167,11 +167,12 @@ e2e_setting() {
   sed -n "s/.*<VALUE name=\"$1\" val=\"\([^\"]*\)\".*/\1/p" "$E2E_SETTINGS/Velka.xml"
 }
 
-# Starts Velka on $E2E_SETTINGS and waits for its main window, whose id goes
-# to E2E_WINDOW. A running controller forgets the frames of a run before.
+# Starts Velka on $E2E_SETTINGS (with further arguments, if given) and waits
+# for its main window, whose id goes to E2E_WINDOW. A running controller
+# forgets the frames of a run before.
 e2e_start_velka() {
   [ -z "${E2E_CONTROLLER_PID:-}" ] || echo forget >&3
-  "$E2E_VELKA" --settings-dir "$E2E_SETTINGS" >>"$E2E_TMP/app.log" 2>&1 3>&- 4>&- &
+  "$E2E_VELKA" --settings-dir "$E2E_SETTINGS" "$@" >>"$E2E_TMP/app.log" 2>&1 3>&- 4>&- &
   E2E_APP_PID=$!
   E2E_WINDOW=$(e2e_wait_window Velka 20) || e2e_fail "main window did not appear"
 }

@@ -2,7 +2,8 @@
 # `cmake --install` into a prefix of its own, then the Debian package as a
 # user's machine sees it: lintian finds no error, the control fields are
 # right, every file is where it belongs (nothing missing, nothing extra),
-# the desktop entry and the AppStream metainfo validate, each icon has the
+# the desktop entry, the song file type and the AppStream metainfo validate,
+# each icon has the
 # size its folder names, and the installed velka answers --version.
 #   deb_package.sh BUILD_FOLDER DEB VERSION SOURCE_FOLDER
 set -euo pipefail
@@ -17,8 +18,9 @@ trap 'rm -rf "$tmp"' EXIT
 icon_sizes=(16 22 24 32 48 64 128 256 512)
 desktop=share/applications/velka.desktop
 metainfo=share/metainfo/org.example.velka.metainfo.xml
+mimetype=share/mime/packages/velka-song.xml
 shared_files=(
-  "$desktop" "$metainfo"
+  "$desktop" "$metainfo" "$mimetype"
   share/icons/hicolor/scalable/apps/velka.svg
   share/doc/velka/README.md
 )
@@ -65,9 +67,15 @@ check_files "$root" usr/ bin/velka share/doc/velka/copyright share/doc/velka/cha
 usr="$root/usr"
 
 validation=$(desktop-file-validate "$usr/$desktop" 2>&1) && [ -z "$validation" ] || fail "desktop entry: $validation"
-for line in 'Exec=velka' 'Icon=velka' 'Categories=AudioVideo;Audio;Midi;Sequencer;'; do
+for line in 'Exec=velka %f' 'MimeType=application/x-velka-song;' 'Icon=velka' 'Categories=AudioVideo;Audio;Midi;Sequencer;'; do
   grep -qx "$line" "$usr/$desktop" || fail "desktop entry lacks '$line'"
 done
+# The song type as the desktop's database takes it in: a *.velka file, or a
+# file that starts as a song, is application/x-velka-song.
+mkdir -p "$tmp/mime/packages"
+cp "$usr/$mimetype" "$tmp/mime/packages/"
+update-mime-database "$tmp/mime" || fail "update-mime-database refuses $mimetype"
+grep -q 'x-velka-song' "$tmp/mime/globs2" && grep -q '\*\.velka' "$tmp/mime/globs2" || fail "*.velka is not in the type database"
 appstreamcli validate --no-net "$usr/$metainfo" >"$tmp/appstream.txt" 2>&1 || { cat "$tmp/appstream.txt"; fail "metainfo does not validate"; }
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" "$usr/$metainfo" || fail "metainfo has no release $version"
 

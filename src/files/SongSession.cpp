@@ -1,0 +1,443 @@
+#include "files/SongSession.h"
+
+#include "controller/commands/EditCommands.h"
+#include "controller/entry/StepEntry.h"
+#include "controller/input/PadInput.h"
+#include "controller/leds/LedFeedback.h"
+#include "engine/Host.h"
+#include "engine/OutputRouting.h"
+#include "engine/Playback.h"
+#include "files/FileWriting.h"
+#include "files/Song.h"
+#include "files/SongLibrary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <system_error>
+
+namespace
+{
+namespace fs = std::filesystem;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+constexpr double lookPeriod = 0.5;
+constexpr double longestDelay = 2.0;
+
+// The song files of this run that were kept as NAME.velka.bak before their
+// first write (by full path).
+std::set<std::string> backedUp;
+// The current song as last written to its file or read from it; the
+// autosave compares the model with it.
+std::string written;
+std::string seen;
+double changedSince = -1.0;
+double lastLook = -1.0;
+bool autosaveFailed = false;
+
+SongOutcome refused (std::string message) { return { SongOutcome::Kind::refused, std::move (message) }; }
+SongOutcome exists (std::string question) { return { SongOutcome::Kind::exists, std::move (question) }; }
+SongOutcome done() { return {}; }
+
+std::string fileNameOf (const std::string& name) { return name + songFileSuffix; }
+
+std::string utf8Of (const fs::path& path)
+{
+    const auto text = path.u8string();
+    return { text.begin(), text.end() };
+}
+
+fs::path backupPath (const fs::path& file)
+{
+    auto bak = file;
+    bak += songBackupSuffix;
+    return bak;
+}
+
+std::string currentBytes()
+{
+    auto song = std::make_unique<Song>();
+    captureSong (*song);
+    return encodeSong (*song);
+}
+
+bool writeBytes (const fs::path& path, const std::string& bytes)
+{
+    return replaceFileContents (path, reinterpret_cast<const std::uint8_t*> (bytes.data()), bytes.size());
+}
+
+// Before the first write of a run, the file as it was becomes NAME.velka.bak;
+// a song without a file yet leaves no backup (and no older one lies about it).
+bool writeSongFile (const std::string& name, const std::string& bytes)
+{
+    std::error_code error;
+    fs::create_directories (songFolderPath(), error);
+    const auto path = songFilePath (name);
+    const auto key = utf8Of (path);
+    if (backedUp.count (key) == 0)
+    {
+        std::string old;
+        if (readWholeFile (path, old))
+        {
+            if (! writeBytes (backupPath (path), old))
+                return false;
+        }
+        else
+        {
+            fs::remove (backupPath (path), error);
+        }
+        backedUp.insert (key);
+    }
+    return writeBytes (path, bytes);
+}
+
+SongOutcome readSongAt (const fs::path& path, Song& song)
+{
+    const auto fileName = utf8Of (path.filename());
+    std::string bytes;
+    if (! readWholeFile (path, bytes))
+        return refused (fileName + " could not be read from " + utf8Of (path.parent_path()) + ".");
+    const auto read = decodeSong (bytes, song);
+    if (read.status != SongReadStatus::ok)
+        return refused (songReadMessage (fileName, read));
+    return done();
+}
+
+void takeAsWritten (const std::string& bytes)
+{
+    written = bytes;
+    seen = bytes;
+    changedSince = -1.0;
+    autosaveFailed = false;
+}
+
+// Whatever the editors were in the middle of ends: held pads, a mode other
+// than Main (Snapshot mode stores its kept slots into the song it belongs
+// to), the selection, previews and the undo copy.
+void endEditing()
+{
+    releaseAllPads();
+    setMode (MainMode);
+    clearSelection();
+    editState = Idle;
+    stopStepPreview();
+    releaseKeyPadNotes();
+    undoState = 0;
+}
+
+// Every track from its start, with the play range of its loop.
+void rewindToLoops()
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+    {
+        const PlayRange range = playRangeFromLoop (t);
+        loopFirst[t].store (range.first, relaxed);
+        loopLast[t].store (range.last, relaxed);
+        allSkipped[t].store (0, relaxed);
+        playStep[t].store (0, relaxed);
+        nextStep[t].store (0, relaxed);
+        tickInStep[t].store (1, relaxed);
+    }
+}
+
+// The song becomes the model, while stopped: the tables, the snapshots,
+// tempo, scale (with the key layouts built on it) and routing, whose change
+// sends each track's volume and program.
+void applySong (const Song& song)
+{
+    applySequenceTables (song.sequence);
+    std::memcpy (snapshotStore, song.snapshots, sizeof (snapshotStore));
+    std::memcpy (snapshotStoreCount, song.snapshotCount, sizeof (snapshotStoreCount));
+
+    bpm.store (std::min (song.bpm, bpmMax.load (relaxed)), relaxed);
+    for (int pc = 0; pc < pitchClasses; ++pc)
+        scaleBuffer[pc].store (song.scaleBuffer[pc], relaxed);
+    scaleBeforeBuffer = song.scaleBeforeBuffer;
+    root.store (song.root, relaxed);
+    scale.store (song.scale, relaxed);
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        buildKeyLayout (3, t);
+
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        changeRouting (t, song.routing[t]);
+    rewindToLoops();
+    renderLeds();
+}
+
+// Saves the current song, then makes `song` current under `name` (in
+// `folder` when it is not empty).
+SongOutcome switchTo (const std::string& name, const std::string& folder, const Song& song)
+{
+    if (playing.load (relaxed) != 0)
+        return refused ("Stop playback to open another song.");
+    endEditing();
+    if (! saveCurrentSong())
+        return refused (fileNameOf (currentSong) + " could not be saved, so it stays open.");
+    if (! folder.empty())
+        songFolder = folder;
+    applySong (song);
+    currentSong = name;
+    takeAsWritten (currentBytes());
+    return done();
+}
+
+std::vector<std::string> without (std::vector<std::string> names, const std::string& name)
+{
+    names.erase (std::remove (names.begin(), names.end(), name), names.end());
+    return names;
+}
+} // namespace
+
+SongOutcome beginSongSession (bool resumed)
+{
+    backedUp.clear();
+    takeAsWritten ({});
+    lastLook = -1.0;
+    if (currentSong.empty())
+        return done();
+    if (! songNameProblem (currentSong).empty())
+    {
+        currentSong.clear();
+        return done();
+    }
+
+    const auto path = songFilePath (currentSong);
+    auto song = std::make_unique<Song>();
+    std::error_code error;
+    if (resumed && ! fs::exists (path, error))
+        return done(); // the next autosave writes the song again
+
+    auto outcome = readSongAt (path, *song);
+    if (! outcome.done())
+    {
+        outcome.message += " Velka goes on without a current song; the file is left as it is.";
+        currentSong.clear();
+        return outcome;
+    }
+    if (resumed)
+    {
+        std::string bytes;
+        readWholeFile (path, bytes);
+        takeAsWritten (bytes);
+        return done();
+    }
+    applySong (*song);
+    takeAsWritten (currentBytes());
+    return done();
+}
+
+SongOutcome openSongFile (const std::string& utf8Path)
+{
+    const auto path = pathFromUtf8 (utf8Path);
+    const auto fileName = utf8Of (path.filename());
+    const std::string suffix = songFileSuffix;
+    if (fileName.size() <= suffix.size() || fileName.compare (fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return refused (fileName + " is not a song file (NAME" + suffix + ").");
+    const auto name = fileName.substr (0, fileName.size() - suffix.size());
+    if (auto problem = songNameProblem (name); ! problem.empty())
+        return refused (problem);
+
+    auto song = std::make_unique<Song>();
+    if (auto outcome = readSongAt (path, *song); ! outcome.done())
+        return outcome;
+    std::error_code error;
+    const auto folder = fs::absolute (path, error).parent_path();
+    return switchTo (name, utf8Of (folder), *song);
+}
+
+SongOutcome openSong (const std::string& name)
+{
+    if (auto problem = songNameProblem (name); ! problem.empty())
+        return refused (problem);
+    auto song = std::make_unique<Song>();
+    if (auto outcome = readSongAt (songFilePath (name), *song); ! outcome.done())
+        return outcome;
+    return switchTo (name, {}, *song);
+}
+
+SongOutcome stepSetlist (int direction)
+{
+    const auto list = readSetlist();
+    if (list.empty())
+        return refused ("The set list is empty.");
+    const auto at = std::find (list.begin(), list.end(), currentSong);
+    long index = at == list.end() ? (direction > 0 ? 0 : static_cast<long> (list.size()) - 1)
+                                  : (at - list.begin()) + direction;
+    if (index < 0 || index >= static_cast<long> (list.size()))
+        return refused (currentSong + (direction > 0 ? " is the last" : " is the first") + " song of the set list.");
+    return openSong (list[static_cast<std::size_t> (index)]);
+}
+
+SongOutcome newSong (const std::string& name, bool overwrite)
+{
+    if (auto problem = songNameProblem (name); ! problem.empty())
+        return refused (problem);
+    if (playing.load (relaxed) != 0)
+        return refused ("Stop playback to start a new song.");
+    if (songExists (name) && ! overwrite)
+        return exists (fileNameOf (name) + " already exists. Replace it with a new empty song?");
+
+    endEditing();
+    if (! saveCurrentSong())
+        return refused (fileNameOf (currentSong) + " could not be saved, so it stays open.");
+    clearSequenceData();
+    clearSnapshotStore();
+    rewindToLoops();
+    renderLeds();
+    currentSong = name;
+    takeAsWritten ({});
+    if (! saveCurrentSong())
+        return refused (fileNameOf (name) + " could not be written to " + utf8Of (songFolderPath()) + "; Velka tries again.");
+    return done();
+}
+
+SongOutcome saveSongAs (const std::string& name, bool overwrite)
+{
+    if (auto problem = songNameProblem (name); ! problem.empty())
+        return refused (problem);
+    if (name != currentSong && songExists (name) && ! overwrite)
+        return exists (fileNameOf (name) + " already exists. Replace it with this song?");
+    const auto bytes = currentBytes();
+    if (! writeSongFile (name, bytes))
+        return refused (fileNameOf (name) + " could not be written to " + utf8Of (songFolderPath()) + ".");
+    currentSong = name;
+    takeAsWritten (bytes);
+    return done();
+}
+
+SongOutcome revertSong()
+{
+    if (currentSong.empty())
+        return refused ("There is no current song to revert.");
+    const auto path = songFilePath (currentSong);
+    if (backedUp.count (utf8Of (path)) == 0)
+        return refused ("Nothing of " + currentSong + " was saved in this run; its file is as it was.");
+    std::string bytes;
+    if (! readWholeFile (backupPath (path), bytes))
+        return refused (currentSong + " was new in this run; there is nothing to go back to.");
+    auto song = std::make_unique<Song>();
+    if (const auto read = decodeSong (bytes, *song); read.status != SongReadStatus::ok)
+        return refused (songReadMessage (utf8Of (backupPath (path).filename()), read));
+    if (playing.load (relaxed) != 0)
+        return refused ("Stop playback to revert the song.");
+
+    endEditing();
+    applySong (*song);
+    if (! writeBytes (path, bytes))
+        return refused (fileNameOf (currentSong) + " could not be written; the song as it was is open and Velka tries again.");
+    takeAsWritten (currentBytes());
+    return done();
+}
+
+SongOutcome renameSong (const std::string& from, const std::string& to, bool overwrite)
+{
+    for (const auto* name : { &from, &to })
+        if (auto problem = songNameProblem (*name); ! problem.empty())
+            return refused (problem);
+    if (! songExists (from))
+        return refused (fileNameOf (from) + " is not in the song folder.");
+    if (from == to)
+        return done();
+    if (songExists (to) && ! overwrite)
+        return exists (fileNameOf (to) + " already exists. Replace it with " + from + "?");
+    if (from == currentSong && ! saveCurrentSong())
+        return refused (fileNameOf (from) + " could not be saved, so it keeps its name.");
+
+    const auto oldPath = songFilePath (from);
+    const auto newPath = songFilePath (to);
+    if (! moveFileOver (oldPath, newPath))
+        return refused (fileNameOf (from) + " could not be renamed.");
+    std::error_code error;
+    if (fs::exists (backupPath (oldPath), error))
+        moveFileOver (backupPath (oldPath), backupPath (newPath));
+    else
+        fs::remove (backupPath (newPath), error);
+    if (backedUp.erase (utf8Of (oldPath)) != 0)
+        backedUp.insert (utf8Of (newPath));
+    if (from == currentSong)
+        currentSong = to;
+
+    auto list = readSetlist();
+    if (std::find (list.begin(), list.end(), from) != list.end())
+    {
+        std::replace (list.begin(), list.end(), from, to);
+        writeSetlist (list);
+    }
+    return done();
+}
+
+SongOutcome deleteSong (const std::string& name)
+{
+    if (auto problem = songNameProblem (name); ! problem.empty())
+        return refused (problem);
+    const auto path = songFilePath (name);
+    std::error_code error;
+    if (! fs::remove (path, error))
+        return refused (fileNameOf (name) + " could not be deleted.");
+    fs::remove (backupPath (path), error);
+    backedUp.erase (utf8Of (path));
+    if (name == currentSong)
+    {
+        currentSong.clear();
+        takeAsWritten ({});
+    }
+    const auto list = readSetlist();
+    if (const auto kept = without (list, name); kept.size() != list.size())
+        writeSetlist (kept);
+    return done();
+}
+
+SongOutcome changeSongFolder (const std::string& utf8Folder)
+{
+    if (! saveCurrentSong())
+        return refused (fileNameOf (currentSong) + " could not be saved, so the song folder stays.");
+    songFolder = utf8Folder;
+    currentSong.clear();
+    takeAsWritten ({});
+    return done();
+}
+
+bool saveCurrentSong()
+{
+    if (currentSong.empty())
+        return true;
+    const auto bytes = currentBytes();
+    if (bytes == written)
+        return true;
+    if (! writeSongFile (currentSong, bytes))
+    {
+        autosaveFailed = true;
+        return false;
+    }
+    takeAsWritten (bytes);
+    return true;
+}
+
+void songAutosavePass (double now)
+{
+    if (currentSong.empty() || (lastLook >= 0.0 && now - lastLook < lookPeriod))
+        return;
+    lastLook = now;
+
+    auto current = currentBytes();
+    const bool stillSinceLastLook = current == seen;
+    seen = current;
+    if (current == written)
+    {
+        changedSince = -1.0;
+        return;
+    }
+    if (changedSince < 0.0)
+        changedSince = now;
+    if (! stillSinceLastLook && now - changedSince < longestDelay)
+        return;
+    saveCurrentSong();
+}
+
+std::string songStatusText()
+{
+    if (currentSong.empty())
+        return {};
+    return "Song: " + currentSong + (autosaveFailed ? " (not saved)" : "");
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The songs of a run, on the message thread: which song is current, opening
+// and switching, the management of the song folder, and the autosave that
+// writes the current song's file shortly after each change.
+
+struct SongOutcome
+{
+    enum class Kind { done, refused, exists };
+    Kind kind = Kind::done;
+    // What the musician is told; for `exists`, the question to ask before
+    // trying again with overwriting allowed.
+    std::string message;
+
+    bool done() const { return kind == Kind::done; }
+};
+
+// At start-up, after the sequence was resumed or cleared. With a current
+// song: a resumed Velka.dat is its working state, which the next autosave
+// writes to its file; without one (no Auto Resume, or no Velka.dat to
+// resume) the song's file is opened. A song file that cannot be read is left
+// untouched and the run goes on without a current song.
+SongOutcome beginSongSession (bool resumed);
+
+// Opens a song file given by its path: its folder becomes the song folder.
+SongOutcome openSongFile (const std::string& utf8Path);
+
+// Opens the song `name` of the folder, after saving the current one. Opens
+// at once while stopped; while playing it is refused.
+SongOutcome openSong (const std::string& name);
+
+// The next (+1) or previous (-1) song of the set list; from a song not in
+// the list, the first or the last.
+SongOutcome stepSetlist (int direction);
+
+// A new song with cleared steps and no snapshots (tempo, scale and routing
+// stay), saved at once under `name`.
+SongOutcome newSong (const std::string& name, bool overwrite);
+
+// Copies the current song (or the work without a song) under `name` and
+// goes on with the copy.
+SongOutcome saveSongAs (const std::string& name, bool overwrite);
+
+// Brings back the current song's file as it was before this run first wrote
+// it (NAME.velka.bak), and writes it as the song's file.
+SongOutcome revertSong();
+
+SongOutcome renameSong (const std::string& from, const std::string& to, bool overwrite);
+
+// Deletes the song's file (and its backup); the set list forgets it. The
+// current song's work stays, without a song.
+SongOutcome deleteSong (const std::string& name);
+
+// Another song folder: the current song is saved where it lives, and the
+// work goes on without a current song (a song of the same name in the new
+// folder is never written over).
+SongOutcome changeSongFolder (const std::string& utf8Folder);
+
+// Writes the current song's file now when it changed since it was last
+// written (at exit). False only when a write failed.
+bool saveCurrentSong();
+
+// The autosave, on every user-interface pass with the time in seconds: a
+// change is written once it held still for one look (every half second), or
+// at the latest two seconds after it was seen.
+void songAutosavePass (double now);
+
+// "Song: NAME", or empty without a current song.
+std::string songStatusText();

@@ -1,0 +1,297 @@
+#include "ControllerStateFixture.h"
+#include "TempFolder.h"
+
+#include "engine/OutputRouting.h"
+#include "files/Song.h"
+#include "files/SongLibrary.h"
+#include "files/SongSession.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+class SongSessionTest : public ControllerStateFixture
+{
+protected:
+    void SetUp() override
+    {
+        ControllerStateFixture::SetUp();
+        recorder.folder = folder.text();
+        clearSnapshotStore();
+        songFolder.clear();
+        currentSong.clear();
+        beginSongSession (false);
+    }
+
+    void TearDown() override
+    {
+        currentSong.clear();
+        ControllerStateFixture::TearDown();
+    }
+
+    static std::string file (const std::string& name)
+    {
+        std::string bytes;
+        readWholeFile (songFilePath (name), bytes);
+        return bytes;
+    }
+
+    // The autosave, looked at every half second from `from` for `seconds`.
+    static void autosaveFor (double& clock, double seconds)
+    {
+        for (const double end = clock + seconds; clock < end; clock += 0.5)
+            songAutosavePass (clock);
+    }
+
+    // Two songs: "Intro" (a note on Tr1 step 0, 100 BPM, routed to MIDI) and
+    // "Verse" (another note, 140 BPM, minor on D, a snapshot on Tr2).
+    void makeTwoSongs()
+    {
+        setNotes (0, 0, { 60 });
+        bpm = 100;
+        routing[0] = destinationMidiOut;
+        ASSERT_TRUE (saveSongAs ("Intro", false).done());
+
+        ASSERT_TRUE (newSong ("Verse", false).done());
+        setNotes (0, 0, { 64 });
+        bpm = 140;
+        scale = 2;
+        root = 2;
+        snapshotStoreCount[1] = 1;
+        snapshotStore[1][0][3].Note[0] = 50;
+        ASSERT_TRUE (saveCurrentSong());
+    }
+
+    TempFolder folder;
+};
+
+TEST_F (SongSessionTest, OpeningWhileStoppedSavesTheOldSongAndBringsEveryPartOfTheNewOne)
+{
+    makeTwoSongs();
+    ASSERT_TRUE (openSong ("Intro").done());
+    EXPECT_EQ (currentSong, "Intro");
+    EXPECT_EQ (steps[0][0].Note[0], 60);
+    EXPECT_EQ (bpm, 100);
+    EXPECT_EQ (scale, 1);
+    EXPECT_EQ (snapshotStoreCount[1], 0);
+    EXPECT_EQ (routing[0], destinationMidiOut);
+
+    setNotes (0, 5, { 62 }); // an edit of Intro, not yet autosaved
+    recorder.clear();
+    ASSERT_TRUE (openSong ("Verse").done());
+    EXPECT_EQ (steps[0][0].Note[0], 64);
+    EXPECT_EQ (steps[0][5].Note[0], none);
+    EXPECT_EQ (bpm, 140);
+    EXPECT_EQ (scale, 2);
+    EXPECT_EQ (root, 2);
+    EXPECT_EQ (snapshotStoreCount[1], 1);
+    EXPECT_EQ (snapshotStore[1][0][3].Note[0], 50);
+    // Each track's channel gets the new song's volume and program.
+    int volumeMessages = 0;
+    for (const auto& sent : recorder.sent)
+        if (sent.bytes.size() == 3 && (sent.bytes[0] & 0xF0) == 0xB0 && sent.bytes[1] == 7)
+            ++volumeMessages;
+    EXPECT_GE (volumeMessages, 1);
+
+    ASSERT_TRUE (openSong ("Intro").done());
+    EXPECT_EQ (steps[0][5].Note[0], 62) << "the edit was saved with Intro at the switch";
+}
+
+// A song file that cannot be read changes nothing: not the model, not the
+// current song, not the file.
+TEST_F (SongSessionTest, ADamagedOrMissingSongIsRefusedAndNothingIsLost)
+{
+    makeTwoSongs();
+    auto damaged = file ("Intro");
+    damaged[100] ^= 0x5A;
+    {
+        std::ofstream out (songFilePath ("Intro"), std::ios::binary | std::ios::trunc);
+        out << damaged;
+    }
+    setNotes (0, 9, { 70 });
+
+    for (const auto* name : { "Intro", "Outro", "../Verse", "CON" })
+    {
+        SCOPED_TRACE (name);
+        const auto outcome = openSong (name);
+        EXPECT_FALSE (outcome.done());
+        EXPECT_FALSE (outcome.message.empty());
+        EXPECT_EQ (currentSong, "Verse");
+        EXPECT_EQ (steps[0][9].Note[0], 70);
+        EXPECT_EQ (bpm, 140);
+    }
+    EXPECT_EQ (file ("Intro"), damaged);
+}
+
+TEST_F (SongSessionTest, WhilePlayingAnOpenIsRefused)
+{
+    makeTwoSongs();
+    playing = 1;
+    EXPECT_FALSE (openSong ("Intro").done());
+    EXPECT_EQ (currentSong, "Verse");
+    EXPECT_EQ (steps[0][0].Note[0], 64);
+}
+
+// The autosave writes a change once it held still for a look, or two
+// seconds after it was seen while it goes on changing; the first write of
+// the run keeps the file as it was in NAME.velka.bak, and Revert brings
+// that back.
+TEST_F (SongSessionTest, AutosaveKeepsTheFirstVersionOfTheRunForRevert)
+{
+    makeTwoSongs();
+    ASSERT_TRUE (openSong ("Intro").done());
+    beginSongSession (true); // a new run on the same song
+    const auto asItWas = file ("Intro");
+    double clock = 100.0;
+
+    autosaveFor (clock, 3.0);
+    EXPECT_EQ (file ("Intro"), asItWas) << "nothing changed, nothing written";
+
+    setNotes (0, 1, { 61 });
+    songAutosavePass (clock);
+    EXPECT_EQ (file ("Intro"), asItWas) << "a change is not written at first sight";
+    clock += 0.5;
+    songAutosavePass (clock);
+    ASSERT_NE (file ("Intro"), asItWas);
+    std::string bak;
+    ASSERT_TRUE (readWholeFile (songFilePath ("Intro").string() + ".bak", bak));
+    EXPECT_EQ (bak, asItWas);
+
+    // Edits that go on at every look are written two seconds after the first.
+    const auto afterFirst = file ("Intro");
+    int writes = 0;
+    for (int n = 0; n < 6; ++n)
+    {
+        clock += 0.5;
+        setNotes (0, 2, { 50 + n });
+        const auto before = file ("Intro");
+        songAutosavePass (clock);
+        writes += file ("Intro") != before ? 1 : 0;
+    }
+    EXPECT_EQ (writes, 1);
+    ASSERT_TRUE (readWholeFile (songFilePath ("Intro").string() + ".bak", bak));
+    EXPECT_EQ (bak, asItWas) << "only the first write of the run keeps a backup";
+    EXPECT_NE (afterFirst, asItWas);
+
+    ASSERT_TRUE (revertSong().done());
+    EXPECT_EQ (file ("Intro"), asItWas);
+    EXPECT_EQ (steps[0][1].Note[0], none);
+    EXPECT_EQ (steps[0][0].Note[0], 60);
+}
+
+TEST_F (SongSessionTest, AnExistingNameIsOnlyReplacedAfterAsking)
+{
+    makeTwoSongs();
+    const auto intro = file ("Intro");
+
+    for (const auto& outcome : { saveSongAs ("Intro", false), newSong ("Intro", false), renameSong ("Verse", "Intro", false) })
+    {
+        EXPECT_EQ (outcome.kind, SongOutcome::Kind::exists);
+        EXPECT_NE (outcome.message.find ("Intro.velka"), std::string::npos);
+        EXPECT_EQ (file ("Intro"), intro);
+        EXPECT_EQ (currentSong, "Verse");
+    }
+
+    ASSERT_TRUE (saveSongAs ("Intro", true).done());
+    EXPECT_EQ (currentSong, "Intro");
+    EXPECT_EQ (file ("Intro"), file ("Verse"));
+}
+
+TEST_F (SongSessionTest, NamesThatCannotBeFileNamesEverywhereAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] {
+        { "Intro", true }, { "Verse 2", true }, { "Été", true }, { "COM0", true }, { "Console", true }, { "a.b", true },
+        { "", false }, { "   ", false }, { "a/b", false }, { "a\\b", false }, { "..", false }, { "x.", false },
+        { "x ", false }, { " x", false }, { "a:b", false }, { "a?", false }, { "a*", false }, { "a\"b", false },
+        { "a<b", false }, { "a|b", false }, { "tab\there", false },
+        { "CON", false }, { "con", false }, { "Con.txt", false }, { "PRN", false }, { "AUX", false }, { "NUL", false },
+        { "COM1", false }, { "lpt9", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (songNameProblem (c.name).empty(), c.accepted);
+        EXPECT_EQ (saveSongAs (c.name, true).done(), c.accepted);
+    }
+    EXPECT_EQ (songsInFolder(), (std::vector<std::string> { "COM0", "Console", "Intro", "Verse 2", "a.b", "Été" }));
+}
+
+// The set list as a musician may write it by hand: blank lines, blanks,
+// Windows line ends and the byte order mark Notepad writes.
+TEST_F (SongSessionTest, NextAndPreviousWalkTheSetList)
+{
+    makeTwoSongs();
+    ASSERT_TRUE (saveSongAs ("Outro", false).done());
+    {
+        std::ofstream out (songFolderPath() / setlistFileName, std::ios::binary);
+        out << "\xEF\xBB\xBFIntro\r\n\r\n  Verse  \r\nOutro\r\n";
+    }
+    EXPECT_EQ (readSetlist(), (std::vector<std::string> { "Intro", "Verse", "Outro" }));
+
+    EXPECT_FALSE (stepSetlist (+1).done()) << "Outro is the last";
+    ASSERT_TRUE (stepSetlist (-1).done());
+    EXPECT_EQ (currentSong, "Verse");
+    ASSERT_TRUE (stepSetlist (-1).done());
+    EXPECT_EQ (currentSong, "Intro");
+    EXPECT_FALSE (stepSetlist (-1).done());
+    EXPECT_EQ (currentSong, "Intro");
+
+    ASSERT_TRUE (renameSong ("Verse", "Chorus", false).done());
+    EXPECT_EQ (readSetlist(), (std::vector<std::string> { "Intro", "Chorus", "Outro" }));
+    ASSERT_TRUE (stepSetlist (+1).done());
+    EXPECT_EQ (currentSong, "Chorus");
+    EXPECT_EQ (bpm, 140);
+
+    ASSERT_TRUE (deleteSong ("Chorus").done());
+    EXPECT_EQ (currentSong, "");
+    EXPECT_FALSE (songExists ("Chorus"));
+    EXPECT_EQ (readSetlist(), (std::vector<std::string> { "Intro", "Outro" }));
+    ASSERT_TRUE (stepSetlist (+1).done()) << "from no song, next is the first";
+    EXPECT_EQ (currentSong, "Intro");
+}
+
+// At start-up a resumed Velka.dat is the song's working state (the
+// autosave then brings its file up to date); without resuming the file is
+// opened; a file that cannot be read is left alone and the run goes on
+// without a song.
+TEST_F (SongSessionTest, StartUpTakesTheResumedWorkOrOpensTheFile)
+{
+    makeTwoSongs();
+    const auto verse = file ("Verse");
+
+    setNotes (0, 7, { 77 }); // the resumed work holds an edit the file lacks
+    ASSERT_TRUE (beginSongSession (true).done());
+    EXPECT_EQ (steps[0][7].Note[0], 77);
+    double clock = 10.0;
+    autosaveFor (clock, 1.5);
+    EXPECT_NE (file ("Verse"), verse);
+
+    clearSequenceData();
+    ASSERT_TRUE (beginSongSession (false).done());
+    EXPECT_EQ (steps[0][7].Note[0], 77);
+    EXPECT_EQ (steps[0][0].Note[0], 64);
+
+    auto newer = file ("Verse");
+    newer[8] = 9;
+    {
+        std::ofstream out (songFilePath ("Verse"), std::ios::binary | std::ios::trunc);
+        out << newer;
+    }
+    for (bool resumed : { true, false })
+    {
+        currentSong = "Verse";
+        const auto outcome = beginSongSession (resumed);
+        EXPECT_FALSE (outcome.done());
+        EXPECT_NE (outcome.message.find ("version 9"), std::string::npos) << outcome.message;
+        EXPECT_EQ (currentSong, "");
+        autosaveFor (clock, 3.0);
+        EXPECT_EQ (file ("Verse"), newer);
+    }
+}
+} // namespace
