@@ -19,8 +19,8 @@ struct Request
 
     Kind kind = Kind::start;
     juce::String settingsDir; // from --settings-dir; empty when not given
-    juce::String songFile;    // a song file to open; empty when not given
     juce::String mistake;     // what is wrong with the command line
+    juce::String songFile;    // a song file to open (full path); empty when not given
 };
 
 // Reads the arguments (without the program's name). A mistake anywhere

@@ -19,7 +19,7 @@ juce::var text (const std::string& s)
 // The current song's name once the outcome is done; undefined otherwise.
 juce::var currentIfDone (const SongOutcome& outcome)
 {
-    return outcome.done() ? text (currentSong) : juce::var();
+    return outcome.done() ? text (currentSong) : juce::var::undefined();
 }
 
 juce::var setlistArray()
@@ -43,14 +43,14 @@ juce::var song (const Args& a)
 
     using Action = std::function<juce::var()>;
     const std::map<juce::String, Action> actions {
-        { "save", [&] { return named || ! currentSong.empty() ? currentIfDone (saveSongAs (named ? name : currentSong, false)) : juce::var(); } },
-        { "open", [&] { return named ? currentIfDone (openSong (name)) : juce::var(); } },
+        { "save", [&] { return named || ! currentSong.empty() ? currentIfDone (saveSongAs (named ? name : currentSong, false)) : juce::var::undefined(); } },
+        { "open", [&] { return named ? currentIfDone (openSong (name)) : juce::var::undefined(); } },
         { "next", [] { return currentIfDone (stepSetlist (+1)); } },
         { "previous", [] { return currentIfDone (stepSetlist (-1)); } },
         { "current", [] { return text (currentSong); } },
         { "list", [] { return setlistArray(); } },
     };
     const auto found = actions.find (action);
-    return found != actions.end() ? found->second() : juce::var();
+    return found != actions.end() ? found->second() : juce::var::undefined();
 }
 }

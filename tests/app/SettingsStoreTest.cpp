@@ -15,6 +15,7 @@
 #include "engine/SyncSource.h"
 #include "files/MidiExport.h"
 #include "files/SettingsStore.h"
+#include "files/SongLibrary.h"
 #include "midi/MidiPortRole.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,10 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
     auto readSource = [] { return syncSource.load(); };
     auto spoilMaster = [] { jackTimebaseMaster = true; };
     auto readMaster = [] { return jackTimebaseMaster.load() ? 1 : 0; };
+    auto spoilSwitch = [] { songSwitch = switchNow; };
+    auto readSwitch = [] { return songSwitch.load(); };
+    auto spoilChannel = [] { songSelectChannel = 5; };
+    auto readChannel = [] { return songSelectChannel.load(); };
 
     const std::vector<LoadCase> cases {
         { "BPM above the BPM Max just read", { { "BPM Max", "200" }, { "BPM", "250" } }, spoilBpm, readBpm, 120 },
@@ -131,6 +136,12 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
         { "JACK Timebase Master stored on", { { "JACK Timebase Master", "1" } }, spoilMaster, readMaster, 1 },
         { "JACK Timebase Master missing: off, as before it existed", {}, spoilMaster, readMaster, 0 },
         { "JACK Timebase Master out of range", { { "JACK Timebase Master", "2" } }, spoilMaster, readMaster, 0 },
+        { "Song Switch Loop End", { { "Song Switch", "1" } }, spoilSwitch, readSwitch, switchLoopEnd },
+        { "Song Switch unknown", { { "Song Switch", "3" } }, spoilSwitch, readSwitch, switchNextBar },
+        { "Song Switch missing", {}, spoilSwitch, readSwitch, switchNextBar },
+        { "Song Select Channel 16", { { "Song Select Channel", "16" } }, spoilChannel, readChannel, 16 },
+        { "Song Select Channel 17", { { "Song Select Channel", "17" } }, spoilChannel, readChannel, 0 },
+        { "Song Select Channel missing: off", {}, spoilChannel, readChannel, 0 },
     };
 
     for (const auto& c : cases)
@@ -145,6 +156,20 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
     }
     setSyncSource (syncInternal);
     jackTimebaseMaster = false;
+}
+
+// Without a stored folder the songs live in "Songs" beside the settings
+// file; the current song's name comes back as it was stored.
+TEST_F (SettingsStoreTest, SongFolderDefaultsToSongsBesideTheSettingsFile)
+{
+    writeSettings ({ { "Current Song", "Gig Opener" } });
+    {
+        SettingsStore store;
+        EXPECT_EQ (juce::String::fromUTF8 (songFolder.c_str()), settingsFile().getSiblingFile ("Songs").getFullPathName());
+        EXPECT_EQ (currentSong, "Gig Opener");
+    }
+    currentSong.clear();
+    songFolder.clear();
 }
 
 // Where JACK is not built in, a file that chose "JACK Transport" (written
@@ -322,7 +347,7 @@ TEST_F (SettingsStoreTest, KeysAreWrittenInTableOrder)
         for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
             names.add (e->getStringAttribute ("name"));
 
-    ASSERT_EQ (names.size(), 88);
+    ASSERT_EQ (names.size(), 92);
     EXPECT_EQ (names[0], "Time Base");
     EXPECT_EQ (names[3], "BPM");
     EXPECT_EQ (names[names.indexOf ("Available Scales") + 1], "Scale Type");

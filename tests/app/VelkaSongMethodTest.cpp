@@ -38,7 +38,8 @@ TEST_F (VelkaSongMethodTest, SavesOpensAndWalksTheSetList)
         { "velka.song(\"save\")", "undefined" },          // no song and no name
         { "velka.song(\"save\", \"a/b\")", "undefined" },
         { "velka.song(\"save\", \"Intro\")", "\"Intro\"" },
-        { "velka.stepNotes(0, 0, 64) && velka.song(\"save\", \"Verse\")", "\"Verse\"" },
+        { "velka.stepNotes(0, 0, 64)", "[64]" },
+        { "velka.song(\"save\", \"Verse\")", "\"Verse\"" },
         { "velka.song(\"save\", \"Intro\")", "undefined" }, // another song's name
         { "velka.song(\"save\")", "\"Verse\"" },
         { "velka.song(\"list\")", "[]" },
