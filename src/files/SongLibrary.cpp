@@ -37,9 +37,17 @@ bool isReservedDevice (const std::string& name)
     const auto stem = upper (name.substr (0, name.find ('.')));
     if (std::find (reservedDevices.begin(), reservedDevices.end(), stem) != reservedDevices.end())
         return true;
+    // COM and LPT with a digit 0-9 or a superscript 1, 2 or 3 (as UTF-8).
+    constexpr std::array<std::string_view, 3> superscripts { "\xC2\xB9", "\xC2\xB2", "\xC2\xB3" };
     for (const auto* prefix : numberedDevices)
-        if (stem.size() == 4 && stem.rfind (prefix, 0) == 0 && stem[3] >= '1' && stem[3] <= '9')
+    {
+        if (stem.rfind (prefix, 0) != 0)
+            continue;
+        const std::string_view rest = std::string_view (stem).substr (3);
+        if ((rest.size() == 1 && rest[0] >= '0' && rest[0] <= '9')
+            || std::find (superscripts.begin(), superscripts.end(), rest) != superscripts.end())
             return true;
+    }
     return false;
 }
 

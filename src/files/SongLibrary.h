@@ -34,7 +34,7 @@ std::string songFolderText();
 // Why a name cannot be a song's name ("" when it can): it must not be
 // empty, hold a path separator or a character Windows refuses in file
 // names, end in a dot or blank, or be a name Windows reserves for a device
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension).
+// (CON, PRN, AUX, NUL, COM0-9, LPT0-9, also with an extension).
 std::string songNameProblem (const std::string& name);
 
 std::filesystem::path songFilePath (const std::string& name);

@@ -206,12 +206,12 @@ TEST_F (SongSessionTest, NamesThatCannotBeFileNamesEverywhereAreRefused)
         bool accepted;
     };
     const Case cases[] {
-        { "Intro", true }, { "Verse 2", true }, { "Été", true }, { "COM0", true }, { "Console", true }, { "a.b", true },
+        { "Intro", true }, { "Verse 2", true }, { "Été", true }, { "COM10", true }, { "Console", true }, { "a.b", true },
         { "", false }, { "   ", false }, { "a/b", false }, { "a\\b", false }, { "..", false }, { "x.", false },
         { "x ", false }, { " x", false }, { "a:b", false }, { "a?", false }, { "a*", false }, { "a\"b", false },
         { "a<b", false }, { "a|b", false }, { "tab\there", false },
         { "CON", false }, { "con", false }, { "Con.txt", false }, { "PRN", false }, { "AUX", false }, { "NUL", false },
-        { "COM1", false }, { "lpt9", false },
+        { "COM1", false }, { "lpt9", false }, { "COM0", false }, { "LPT\xC2\xB2", false },
     };
     for (const auto& c : cases)
     {
@@ -219,7 +219,7 @@ TEST_F (SongSessionTest, NamesThatCannotBeFileNamesEverywhereAreRefused)
         EXPECT_EQ (songNameProblem (c.name).empty(), c.accepted);
         EXPECT_EQ (saveSongAs (c.name, true).done(), c.accepted);
     }
-    EXPECT_EQ (songsInFolder(), (std::vector<std::string> { "COM0", "Console", "Intro", "Verse 2", "a.b", "Été" }));
+    EXPECT_EQ (songsInFolder(), (std::vector<std::string> { "COM10", "Console", "Intro", "Verse 2", "a.b", "Été" }));
 }
 
 // The set list as a musician may write it by hand: blank lines, blanks,
