@@ -1,6 +1,5 @@
 #include "settings/SongsPage.h"
 
-#include "engine/SequenceData.h"
 #include "files/SongLibrary.h"
 
 namespace
@@ -9,7 +8,7 @@ using SettingsDrawing::Label;
 using SettingsDrawing::Section;
 
 constexpr Section sections[] {
-    { "Current Song", 10 }, { "Song Folder", 110 }, { "Songs and Set List", 200 }, { "Switching Songs", 500 },
+    { "Current Song", 10 }, { "Song Folder", 110 }, { "Songs and Set List", 200 },
 };
 
 constexpr int listTop = 250;
@@ -25,8 +24,6 @@ std::vector<Label> pageLabels()
         { "Folder", 10, 140, 60, 20, false },
         { "Songs in the folder", 10, 228, listWidth, 20, false },
         { "Set List (Setlist.txt, in playing order)", setlistX, 228, listWidth, 20, false },
-        { "Switch while playing at", 10, 530, 230, 20, false },
-        { "Program change chooses a song on", 10, 560, 260, 20, false },
     };
 }
 
@@ -116,18 +113,6 @@ SongsPageContents::SongsPageContents()
         addAndMakeVisible (*list);
     }
 
-    for (std::size_t i = 0; i < songSwitchNames.size(); ++i)
-        switchList.addItem (songSwitchNames[i], static_cast<int> (i) + 1);
-    switchList.setSelectedId (songSwitch.load() + 1, juce::dontSendNotification);
-    switchList.onChange = [this] { songSwitch.store (switchList.getSelectedId() - 1); };
-    channelList.addItem ("Off", 1);
-    for (int ch = 1; ch <= numChannels; ++ch)
-        channelList.addItem (juce::String (ch), ch + 1);
-    channelList.setSelectedId (songSelectChannel.load() + 1, juce::dontSendNotification);
-    channelList.onChange = [this] { songSelectChannel.store (channelList.getSelectedId() - 1); };
-    addAndMakeVisible (switchList);
-    addAndMakeVisible (channelList);
-
     refresh();
     startTimer (500);
 }
@@ -156,9 +141,6 @@ void SongsPageContents::layOut()
     juce::TextButton* setlistButtons[] { &removeButton, &upButton, &downButton };
     for (int i = 0; i < 3; ++i)
         setlistButtons[i]->setBounds (setlistX + 70 * i, buttonRow, 64, 24);
-
-    switchList.setBounds (280, 530, 200, 20);
-    channelList.setBounds (280, 560, 200, 20);
 }
 
 void SongsPageContents::paint (juce::Graphics& g)

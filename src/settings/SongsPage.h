@@ -18,7 +18,7 @@ public:
 };
 
 // The "Songs" tab: the current song and what can be done with it, the song
-// folder with its songs, the set list, and when a switch takes place.
+// folder with its songs and the set list.
 class SongsPageContents final : public juce::Component,
                                 private juce::Timer
 {
@@ -28,7 +28,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    static constexpr int pageHeight = 600;
+    static constexpr int pageHeight = 470;
 
     // Asks for a name (with the text to start from); calls back with the
     // name, or not at all when cancelled.
@@ -62,7 +62,6 @@ public:
     NameListModel songsModel, setlistModel;
     juce::ListBox songsList { "Songs", &songsModel };
     juce::ListBox setlistList { "Set List", &setlistModel };
-    juce::ComboBox switchList, channelList;
 
 private:
     void timerCallback() override;

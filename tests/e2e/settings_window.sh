@@ -44,14 +44,14 @@ count=$(xdotool search --onlyvisible --name '^VELKA Settings$' | wc -l)
 
 # Tabs along the top; the pages start 30 pixels down. The wheel turns over
 # the scroll bar, where it cannot move a slider or a list.
-tab_x=(37 110 190 264)
-tab_names=(controller playback preferences about)
+tab_x=(37 110 190 264 324)
+tab_names=(controller playback preferences songs about)
 page_top=$((SY + 30))
 open_tab() { click_at $((SX + tab_x[$1])) $((SY + 15)); }
 scroll() { xdotool mousemove $((SX + 596)) $((page_top + 150)) click --repeat 60 --delay 5 "$1"; sleep 0.5; }
 shot() { import -window root -crop 600x400+"$SX"+"$SY" "$artifacts/settings-$1.png"; }
 
-for t in 0 1 2 3; do
+for t in 0 1 2 3 4; do
   open_tab "$t"
   scroll 4
   shot "${tab_names[$t]}-top"
@@ -162,4 +162,4 @@ check "Sync On" 1
 check "Func Pad 1" 1
 check "Func Pad 4" 9
 
-echo "settings_window: one window for two clicks, 8 screenshots, APC mini clean-up then the Launchpad Pro set-up, 6 settings saved"
+echo "settings_window: one window for two clicks, 10 screenshots, APC mini clean-up then the Launchpad Pro set-up, 6 settings saved"

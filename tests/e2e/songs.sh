@@ -36,6 +36,9 @@ e2e_hold 21
 e2e_tap 48
 e2e_let_go 21
 sleep 3
+# For review: the main window names the current song below its buttons.
+mkdir -p "$E2E_ARTIFACTS"
+import -window "$E2E_WINDOW" "$E2E_ARTIFACTS/songs-main-window.png"
 [ "$(note_in_song "$songs/Intro.velka" 21)" = 60 ] || e2e_fail "the note did not reach Intro.velka within 3 s"
 kill -9 "$E2E_APP_PID"
 wait "$E2E_APP_PID" 2>/dev/null || true
