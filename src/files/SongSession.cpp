@@ -238,10 +238,14 @@ SongOutcome openSongFile (const std::string& utf8Path)
     if (auto problem = songNameProblem (name); ! problem.empty())
         return refused (problem);
 
+    // The song that is open already stays open with its work; its file may
+    // not hold that work yet.
+    std::error_code error;
+    if (! currentSong.empty() && fs::equivalent (path, songFilePath (currentSong), error))
+        return done();
     auto song = std::make_unique<Song>();
     if (auto outcome = readSongAt (path, *song); ! outcome.done())
         return outcome;
-    std::error_code error;
     const auto folder = fs::absolute (path, error).parent_path();
     return switchTo (name, utf8Of (folder), *song);
 }
@@ -250,6 +254,8 @@ SongOutcome openSong (const std::string& name)
 {
     if (auto problem = songNameProblem (name); ! problem.empty())
         return refused (problem);
+    if (name == currentSong)
+        return done();
     auto song = std::make_unique<Song>();
     if (auto outcome = readSongAt (songFilePath (name), *song); ! outcome.done())
         return outcome;

@@ -26,10 +26,12 @@ struct SongOutcome
 SongOutcome beginSongSession (bool resumed);
 
 // Opens a song file given by its path: its folder becomes the song folder.
+// The current song's own file leaves it open as it is, with its work.
 SongOutcome openSongFile (const std::string& utf8Path);
 
 // Opens the song `name` of the folder, after saving the current one. Opens
-// at once while stopped; while playing it is refused.
+// at once while stopped; while playing it is refused. The current song
+// stays as it is.
 SongOutcome openSong (const std::string& name);
 
 // The next (+1) or previous (-1) song of the set list; from a song not in

@@ -96,6 +96,13 @@ TEST_F (SongSessionTest, OpeningWhileStoppedSavesTheOldSongAndBringsEveryPartOfT
 
     ASSERT_TRUE (openSong ("Intro").done());
     EXPECT_EQ (steps[0][5].Note[0], 62) << "the edit was saved with Intro at the switch";
+
+    // Opening the song that is open (by name, or its file from a file
+    // manager) keeps its work, which its file does not hold yet.
+    setNotes (0, 6, { 63 });
+    ASSERT_TRUE (openSong ("Intro").done());
+    ASSERT_TRUE (openSongFile (songFilePath ("Intro").string()).done());
+    EXPECT_EQ (steps[0][6].Note[0], 63);
 }
 
 // A song file that cannot be read changes nothing: not the model, not the
