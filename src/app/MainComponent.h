@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppHost.h"
+#include "app/MidiFileActions.h"
 #include "clock/JackClockDriver.h"
 #include "clock/LinkSession.h"
 #include "app/PeriodicCall.h"
@@ -17,7 +18,9 @@
 // The content of the main window. It owns every long-lived object, runs the
 // sequencer clock on its own thread or in the JACK cycle and the 100 ms
 // user-interface pass on the message thread, and opens the secondary windows.
+// A file dropped on it is imported into the current track.
 class MainComponent final : public juce::Component,
+                            public MidiFileDropTarget,
                             private juce::ChangeListener
 {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MidiFileActions.h"
 #include "display/ScreenFingers.h"
 #include "display/ScreenGeometry.h"
 
@@ -24,8 +25,9 @@ private:
 
 // The on-screen controller: 80 pads laid out as on a Launchpad, played with
 // the mouse, touch, the Alt and Ctrl keys as extra fingers, and the computer
-// keyboard.
+// keyboard. A file dropped on it is imported into the current track.
 class ControllerScreen final : public juce::Component,
+                               public MidiFileDropTarget,
                                private juce::Timer
 {
 public:

@@ -13,7 +13,7 @@ struct Method
     juce::var (*function) (const juce::var::NativeFunctionArgs&);
 };
 
-constexpr std::array<Method, 18> methods { {
+constexpr std::array<Method, 19> methods { {
     { "save", VelkaMethods::save },
     { "log", VelkaMethods::log },
     { "staticInts", VelkaMethods::staticInts },
@@ -32,6 +32,7 @@ constexpr std::array<Method, 18> methods { {
     { "trkBlk", VelkaMethods::trkBlk },
     { "midiOut", VelkaMethods::midiOut },
     { "song", VelkaMethods::song },
+    { "midiFile", VelkaMethods::midiFile },
 } };
 } // namespace
 

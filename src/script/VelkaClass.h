@@ -51,4 +51,7 @@ juce::var midiOut (const Args&);
 
 // Songs and the set list.
 juce::var song (const Args&);
+
+// MIDI files: import into a track, its undo, the whole-song export.
+juce::var midiFile (const Args&);
 }

@@ -1,5 +1,7 @@
 #include "settings/PrefPage.h"
 
+#include "app/MidiFileActions.h"
+
 #include "controller/input/FunctionPads.h"
 #include "controller/scales/Scales.h"
 #include "controller/entry/StepEntry.h"
@@ -96,6 +98,11 @@ PrefPageContents::PrefPageContents()
     addAndMakeVisible (folderField);
     selectFolder.onClick = [this] { chooseFolder(); };
     addAndMakeVisible (selectFolder);
+    importMidiFile.onClick = [] { MidiFileActions::chooseAndImportFile(); };
+    undoImport.onClick = [] { MidiFileActions::undoImport(); };
+    exportSong.onClick = [] { MidiFileActions::exportSong(); };
+    for (auto* button : { &importMidiFile, &undoImport, &exportSong })
+        addAndMakeVisible (button);
 
     for (int f = 0; f < numFuncPads; ++f)
     {
@@ -189,6 +196,9 @@ void PrefPageContents::layOut()
     const int w = getWidth();
     folderField.setBounds (60, 40, w - 80, 20);
     selectFolder.setBounds (60, 70, 120, 24);
+    importMidiFile.setBounds (190, 70, 130, 24);
+    undoImport.setBounds (330, 70, 100, 24);
+    exportSong.setBounds (440, 70, 100, 24);
     for (size_t f = 0; f < funcPadLists.size(); ++f)
         funcPadLists[f].setBounds (60, 150 + 30 * static_cast<int> (f), w - 70, 20);
     for (size_t i = 0; i < behaviourToggles.size(); ++i)

@@ -28,6 +28,9 @@ public:
 
     juce::TextEditor folderField;
     juce::TextButton selectFolder { "Select Folder..." };
+    juce::TextButton importMidiFile { "Import MIDI File..." };
+    juce::TextButton undoImport { "Undo Import" };
+    juce::TextButton exportSong { "Export Song" };
     std::array<juce::ComboBox, numFuncPads> funcPadLists;
     std::array<juce::ToggleButton, numBehaviourToggles> behaviourToggles;
     std::array<juce::ToggleButton, numScaleToggles> scaleToggles;
