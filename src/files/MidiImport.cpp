@@ -356,6 +356,11 @@ MidiImportOutcome importMidiContents (const MidiFileContents& contents, std::uin
     const auto grid = chooseGrid (notes, own, contents.division);
     const auto den = grid.span (contents.division);
     const auto layout = layNotes (notes, source.endTick, grid, contents.division);
+    if (layout.placed == 0)
+    {
+        outcome.message = "No note of the MIDI file starts within 128 steps of " + gridName (grid) + ", so nothing was imported.";
+        return outcome;
+    }
     const auto moved = std::count_if (notes.begin(), notes.end(), [grid, &contents] (const FileNote& n) { return ! grid.holds (n.start, contents.division); });
 
     std::uint16_t channels = 0;

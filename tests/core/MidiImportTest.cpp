@@ -163,6 +163,13 @@ TEST_F (MidiImportTest, FilesFromAnotherProgramLandOnTheStepsTheyBelongTo)
             EXPECT_EQ (outcome.message.find ("Step time"), std::string::npos) << outcome.message;
     }
 
+    // Notes that all start after step 128: refused, the track as it was.
+    const auto late = importScript ("f = MidiFile(type=0, ticks_per_beat=96)\n"
+                                    "f.tracks.append(track_of(notes([(200 * 96, 96, 60, 100)])))\n"
+                                    "f.save(sys.argv[1])");
+    EXPECT_EQ (late.notesPlaced, -1);
+    EXPECT_NE (late.message.find ("nothing was imported"), std::string::npos) << late.message;
+
     // The last case filled all four blocks: no loop, 128 steps, the first a
     // chord of the six first notes, step 127 the note that still fitted.
     EXPECT_EQ (trackProps[0].Blocks, 4);

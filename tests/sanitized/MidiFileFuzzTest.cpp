@@ -60,7 +60,7 @@ Bytes validFile (std::mt19937& random)
         std::uint8_t running = 0;
         for (int e = pick (0, 60); e > 0; --e)
         {
-            putNumber (body, static_cast<std::uint32_t> (pick (0, 3) == 0 ? pick (0, 0x0FFFFFFF) : pick (0, 2000)));
+            putNumber (body, static_cast<std::uint32_t> (pick (0, 40) == 0 ? pick (0, 0x0FFFFFFF) : pick (0, 2000)));
             const int kind = pick (0, 9);
             if (kind == 0)
             {
