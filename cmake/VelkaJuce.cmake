@@ -103,3 +103,8 @@ if(FST_INCLUDE_DIR)
 else()
   message(STATUS "VST2 hosting: off (no fst headers; install fst-dev to host VST2 plug-ins)")
 endif()
+
+# JUCE's OSC module (the session manager's protocol), compiled on its own:
+# added to velka_juce it would change the compile flags of every module.
+add_library(velka_juce_osc STATIC ${JUCE_MODULES_DIR}/juce_osc/juce_osc.cpp)
+target_link_libraries(velka_juce_osc PUBLIC velka_juce)

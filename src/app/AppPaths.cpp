@@ -48,6 +48,11 @@ void AppPaths::configure (const juce::StringArray& commandLine)
         configuredFolder() = folderFromText (text);
 }
 
+void AppPaths::useSessionFolder (const juce::File& folder)
+{
+    configuredFolder() = folder;
+}
+
 juce::File AppPaths::settingsFolder()
 {
     const auto& folder = configuredFolder();

@@ -10,6 +10,7 @@ namespace
 using Kind = CommandLine::Request::Kind;
 
 constexpr const char* settingsDirOption = "--settings-dir";
+constexpr const char* noGuiOption = "--no-gui";
 constexpr int mistakeStatus = 2;
 
 #if JUCE_WINDOWS
@@ -33,7 +34,7 @@ constexpr Flag flags[] { { "--help", Kind::help }, { "--version", Kind::version 
 
 CommandLine::Request mistake (const juce::String& what)
 {
-    return { Kind::mistake, {}, what };
+    return { Kind::mistake, {}, false, what };
 }
 
 std::optional<Kind> flagKind (const juce::String& arg)
@@ -59,6 +60,10 @@ CommandLine::Request CommandLine::read (const juce::StringArray& args)
         if (const auto kind = flagKind (arg))
         {
             (*kind == Kind::help ? help : version) = true;
+        }
+        else if (arg == noGuiOption)
+        {
+            request.noGui = true;
         }
         else if (arg == settingsDirOption)
         {
@@ -92,7 +97,7 @@ CommandLine::Request CommandLine::read (const juce::StringArray& args)
 juce::String CommandLine::usage()
 {
     const juce::String name (commandName);
-    return "Usage: " + name + " [--settings-dir DIR] [PATH/NAME.velka]\n"
+    return "Usage: " + name + " [--settings-dir DIR] [--no-gui] [PATH/NAME.velka]\n"
          + "       " + name + " --version\n"
          + "       " + name + " --help\n"
          + "\n"
@@ -102,12 +107,17 @@ juce::String CommandLine::usage()
            "  --settings-dir DIR  keep the settings (Velka.xml), the sequence (Velka.dat)\n"
            "                      and the script (Velka.js) in the folder DIR; one Velka\n"
            "                      runs per folder\n"
+           "  --no-gui            run without any window (also when no display is\n"
+           "                      reachable); messages go to the standard error, and\n"
+           "                      the controller's quit function or a signal ends Velka\n"
            "  PATH/NAME.velka     open this song; its folder becomes the song folder\n"
            "  --version           print the version and end\n"
            "  --help              print this text and end\n"
            "\n"
            "Environment:\n"
            "  VELKA_SETTINGS_DIR  the folder when --settings-dir is not given\n"
+           "  NSM_URL             set by a session manager (NSM): Velka keeps its files\n"
+           "                      in the folder of the session, over both of the above\n"
            "\n"
            "Otherwise the folder is "
          + defaultFolder + ".\n";

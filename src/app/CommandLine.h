@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// Velka's command line: [--settings-dir DIR] [PATH/NAME.velka], --version or --help.
+// Velka's command line: [--settings-dir DIR] [--no-gui] [PATH/NAME.velka],
+// --version or --help.
 namespace CommandLine
 {
 struct Request
@@ -19,6 +20,7 @@ struct Request
 
     Kind kind = Kind::start;
     juce::String settingsDir; // from --settings-dir; empty when not given
+    bool noGui = false;       // --no-gui: no window at all
     juce::String mistake;     // what is wrong with the command line
     juce::String songFile;    // a song file to open (full path); empty when not given
 };

@@ -5,6 +5,7 @@
 #include "app/Logo.h"
 #include "app/SecondaryWindows.h"
 #include "app/StrandedWindowEvents.h"
+#include "app/UserMessages.h"
 #include "app/VelkaApplication.h"
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
@@ -396,7 +397,27 @@ void MainComponent::tellSongOutcome (const SongOutcome& outcome)
         return;
     const auto text = juce::String::fromUTF8 (outcome.message.c_str());
     juce::Logger::writeToLog ("Velka: " + text);
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VELKA Songs", text);
+    UserMessages::show (juce::MessageBoxIconType::WarningIcon, "VELKA Songs", text);
+}
+
+juce::StringArray MainComponent::saveFiles()
+{
+    juce::StringArray failed;
+    if (! saveSequenceData())
+        failed.add (sequenceFileName);
+    gatherSettings();
+    if (! settingsStore->save())
+        failed.add (juce::File (settingsStore->getSettingsFilePath()).getFileName());
+    if (! javaScript->saveScriptFile())
+        failed.add (javaScript->scriptFileName);
+    if (! saveCurrentSong())
+        failed.add ("the current song");
+    return failed;
+}
+
+std::string MainComponent::savedStateFingerprint() const
+{
+    return sequenceFileContents() + settingsFingerprint() + javaScript->scriptText();
 }
 
 void MainComponent::startRecoveryCopies()

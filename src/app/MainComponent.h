@@ -58,6 +58,13 @@ public:
     // Shows the plug-in slots' names again in the settings window, when open.
     void refreshPluginNames();
 
+    // Writes every file now, durably, as at the end of the run; Velka runs
+    // on. Gives the names of the files that could not be written.
+    juce::StringArray saveFiles();
+    // Text that changes whenever what saveFiles would write changes (the
+    // plug-ins' states aside, which only the plug-ins can give).
+    std::string savedStateFingerprint() const;
+
     static constexpr int width = 350;
     static constexpr int height = 205;
 

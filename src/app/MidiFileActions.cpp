@@ -1,5 +1,6 @@
 #include "app/MidiFileActions.h"
 
+#include "app/UserMessages.h"
 #include "controller/leds/LedFeedback.h"
 #include "engine/Host.h"
 #include "engine/SequenceData.h"
@@ -20,8 +21,8 @@ std::filesystem::path pathOf (const juce::File& file)
 
 void tell (const juce::String& title, const std::string& message, bool done)
 {
-    juce::AlertWindow::showMessageBoxAsync (done ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
-                                            title, juce::String::fromUTF8 (message.c_str()), "OK");
+    UserMessages::show (done ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
+                        title, juce::String::fromUTF8 (message.c_str()));
 }
 
 void importTrack (const MidiFileContents& contents, int fileTrack)

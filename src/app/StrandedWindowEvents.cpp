@@ -32,9 +32,23 @@ void handleStrandedWindowEvents()
     });
 }
 
+void sendStrandedWindowRequests()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::X11Symbols::getInstance()->xFlush (display);
+}
+
 #else
 
 void handleStrandedWindowEvents()
+{
+}
+
+void sendStrandedWindowRequests()
 {
 }
 

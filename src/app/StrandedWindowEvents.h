@@ -10,3 +10,9 @@
 // handle them, in order, as soon as the current message is done.
 // Elsewhere than on X11 it does nothing.
 void handleStrandedWindowEvents();
+
+// The other way round: a request that needs no reply (the unmap of a window
+// being hidden) waits in Xlib's output buffer until something flushes it,
+// which may not happen while no input comes. This sends it now.
+// Elsewhere than on X11 it does nothing.
+void sendStrandedWindowRequests();

@@ -1,12 +1,26 @@
 #include "app/VelkaApplication.h"
 
 #include "app/AppPaths.h"
+#include "app/CommandLine.h"
+#include "app/ConsoleText.h"
 #include "app/Logo.h"
 #include "app/MainComponent.h"
+#include "app/StrandedWindowEvents.h"
+#include "app/UserMessages.h"
 #include "app/Version.h"
 #include "audio/PluginTrial.h"
 #include "files/FileWriting.h"
 #include "files/RecoveryCopies.h"
+
+#if VELKA_HAS_JACK
+ #include "midi/JackSession.h"
+#endif
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -15,21 +29,44 @@ namespace
 // run beside a musician's program.
 // Where file names ignore case (Windows), paths that differ only in case
 // name the same folder and so the same lock.
-juce::String instanceLockName()
+juce::String instanceLockName (const juce::File& settingsFolder)
 {
-    auto folder = AppPaths::settingsFolder().getFullPathName();
+    auto folder = settingsFolder.getFullPathName();
     if (! juce::File::areFileNamesCaseSensitive())
         folder = folder.toLowerCase();
     return "Velka_" + juce::String::toHexString (folder.hashCode64());
 }
 
-std::filesystem::path settingsFolderPath()
+std::filesystem::path pathOf (const juce::File& folder)
 {
-    return pathFromUtf8 (AppPaths::settingsFolder().getFullPathName().toStdString());
+    return pathFromUtf8 (folder.getFullPathName().toStdString());
+}
+
+// Whether a window can be shown at all: on Linux a display must be reachable.
+bool displayReachable()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+   #else
+    return true;
+   #endif
+}
+
+int processId()
+{
+   #if JUCE_WINDOWS
+    return static_cast<int> (GetCurrentProcessId());
+   #else
+    return static_cast<int> (getpid());
+   #endif
 }
 
 constexpr int windowIconSide = 128;
+constexpr int failureStatus = 1;
 } // namespace
+
+VelkaApplication::VelkaApplication() = default;
+VelkaApplication::~VelkaApplication() = default;
 
 const juce::String VelkaApplication::getApplicationName()
 {
@@ -50,34 +87,71 @@ bool VelkaApplication::moreThanOneInstanceAllowed()
 
 void VelkaApplication::initialise (const juce::String&)
 {
+    const auto parameters = getCommandLineParameterArray();
     // A child started to try a plug-in does only that.
-    if (const auto parameters = getCommandLineParameterArray(); plugintrial::isRequested (parameters))
+    if (plugintrial::isRequested (parameters))
     {
         setApplicationReturnValue (plugintrial::runInChild (parameters));
         quit();
         return;
     }
-    AppPaths::configure (getCommandLineParameterArray());
+    AppPaths::configure (parameters);
+    windowless = CommandLine::read (parameters).noGui || ! displayReachable();
+    UserMessages::setWindowless (windowless);
 
-    instanceLock = std::make_unique<juce::InterProcessLock> (instanceLockName());
-    if (! instanceLock->enter (0))
+    const auto sessionUrl = juce::SystemStats::getEnvironmentVariable ("NSM_URL", {});
+    if (sessionUrl.isEmpty())
     {
-        // Another instance owns this folder: leave it alone and end.
-        instanceLock.reset();
-        setApplicationReturnValue (0);
-        quit();
-        return;
+        instanceLock = lockFolder (AppPaths::settingsFolder());
+        if (instanceLock == nullptr)
+        {
+            // Another instance owns this folder: leave it alone and end.
+            setApplicationReturnValue (0);
+            quit();
+            return;
+        }
     }
 
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); }, [this] { finish(); });
 
-    AppPaths::settingsFolder().createDirectory();
-    ownsFolder = true;
-    const auto recovered = beginRun (settingsFolderPath());
+    if (sessionUrl.isNotEmpty())
+        startSessionClient (sessionUrl);
+    else
+        startRun();
+}
+
+std::unique_ptr<juce::InterProcessLock> VelkaApplication::lockFolder (const juce::File& folder)
+{
+    auto lock = std::make_unique<juce::InterProcessLock> (instanceLockName (folder));
+    return lock->enter (0) ? std::move (lock) : nullptr;
+}
+
+void VelkaApplication::startRun()
+{
+    runFolder = AppPaths::settingsFolder();
+    runFolder.createDirectory();
+    const auto recovered = beginRun (pathOf (runFolder));
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    if (windowless)
+        windowlessContent = std::make_unique<MainComponent>();
+    else
+        mainWindow = std::make_unique<MainWindow> (getApplicationName(), guiShown);
     reportRecovery (recovered);
+
+    if (sessionClient != nullptr)
+    {
+        auto* main = mainComponent();
+        changeWatch = std::make_unique<ChangeWatch> ([main] { return main->savedStateFingerprint(); },
+                                                     [this] { sessionClient->reportDirty (true); });
+    }
+}
+
+MainComponent* VelkaApplication::mainComponent() const
+{
+    if (windowlessContent != nullptr)
+        return windowlessContent.get();
+    return mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
 }
 
 void VelkaApplication::reportRecovery (const std::vector<std::string>& names)
@@ -90,23 +164,38 @@ void VelkaApplication::reportRecovery (const std::vector<std::string>& names)
     const auto text = "Velka did not end cleanly last time. Taken from the copies saved while it ran: "
                     + list.joinIntoString (", ") + ".";
     juce::Logger::writeToLog ("Velka: " + text);
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery", text);
+    UserMessages::show (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery", text);
 }
 
 void VelkaApplication::shutdown()
 {
     finish();
+    sessionClient.reset();
     quitSignals.reset();
+}
+
+void VelkaApplication::closeRun()
+{
+    changeWatch.reset();
+    mainWindow.reset();
+    windowlessContent.reset();
+    if (runFolder != juce::File())
+        endRun (pathOf (std::exchange (runFolder, {})));
 }
 
 void VelkaApplication::finish()
 {
-    mainWindow.reset();
-    if (std::exchange (ownsFolder, false))
-        endRun (settingsFolderPath());
+    closeRun();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     instanceLock.reset();
     QuitSignals::shutDownFinished();
+}
+
+void VelkaApplication::endWithError (const juce::String& message)
+{
+    writeConsoleText (ConsoleStream::error, ("Velka: " + message + "\n").toStdString());
+    setApplicationReturnValue (failureStatus);
+    quit();
 }
 
 void VelkaApplication::anotherInstanceStarted (const juce::String&)
@@ -118,7 +207,104 @@ void VelkaApplication::systemRequestedQuit()
     quit();
 }
 
-VelkaApplication::MainWindow::MainWindow (const juce::String& name)
+void VelkaApplication::mainWindowClosed()
+{
+    if (sessionClient != nullptr)
+        showGui (false);
+    else
+        systemRequestedQuit();
+}
+
+// The session manager: announce, then wait for its open.
+void VelkaApplication::startSessionClient (const juce::String& url)
+{
+    const auto address = parseNsmUrl (url);
+    if (! address)
+    {
+        endWithError ("NSM_URL '" + url + "' is not a session manager's address (osc.udp://host:port/)");
+        return;
+    }
+    sessionClient = std::make_unique<NsmClient> (*address, static_cast<NsmClient::Handler&> (*this));
+    const auto capabilities = windowless ? ":switch:dirty:" : ":switch:dirty:optional-gui:";
+    const auto executable = juce::File::getSpecialLocation (juce::File::invokedExecutableFile).getFileName();
+    if (! sessionClient->announce (getApplicationName(), capabilities, executable, processId()))
+        endWithError ("cannot reach the session manager at " + url);
+}
+
+void VelkaApplication::announceFailed (const juce::String& message)
+{
+    endWithError ("the session manager refused Velka: " + message);
+}
+
+// The first open starts the run in the session's folder; a later one writes
+// the session that runs and then loads the new one, without a restart.
+NsmOutcome VelkaApplication::openSession (const juce::String& path, const juce::String& displayName,
+                                          const juce::String& clientId)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return { nsmError::createFailed, "Cannot create the folder " + folder.getFullPathName() };
+
+    std::unique_ptr<juce::InterProcessLock> lock;
+    if (folder != runFolder)
+    {
+        lock = lockFolder (folder);
+        if (lock == nullptr)
+            return { nsmError::sessionLocked, "Another Velka uses the folder " + folder.getFullPathName() };
+    }
+
+   #if VELKA_HAS_JACK
+    // The JACK client carries on under the same name; under a new one it is
+    // closed with the run and opened again under the new name.
+    const auto sameClient = clientId == jackClientName ? JackSession::existing() : nullptr;
+   #endif
+    closeRun();
+    if (lock != nullptr)
+        instanceLock = std::move (lock);
+    AppPaths::useSessionFolder (folder);
+    jackClientName = clientId;
+   #if VELKA_HAS_JACK
+    JackSession::setClientName (clientId.toStdString());
+   #endif
+    startRun();
+
+    // The server hears of the window after the reply to its open.
+    if (! windowless)
+        juce::MessageManager::callAsync ([this] { if (sessionClient != nullptr) sessionClient->reportGuiShown (guiShown); });
+    return { 0, "Velka opened " + displayName };
+}
+
+NsmOutcome VelkaApplication::saveSession()
+{
+    auto* main = mainComponent();
+    if (main == nullptr)
+        return { nsmError::noSessionOpen, "No session is open" };
+    const auto failed = main->saveFiles();
+    if (! failed.isEmpty())
+        return { nsmError::general, "Could not write " + failed.joinIntoString (", ") };
+    changeWatch->markClean();
+    return { 0, "Saved" };
+}
+
+void VelkaApplication::showGui (bool show)
+{
+    if (windowless)
+    {
+        sessionClient->reportGuiShown (false);
+        return;
+    }
+    guiShown = show;
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setVisible (show);
+        if (show)
+            mainWindow->toFront (true);
+        sendStrandedWindowRequests();
+    }
+    sessionClient->reportGuiShown (show);
+}
+
+VelkaApplication::MainWindow::MainWindow (const juce::String& name, bool visible)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::minimiseButton | DocumentWindow::closeButton)
@@ -127,7 +313,7 @@ VelkaApplication::MainWindow::MainWindow (const juce::String& name)
     setResizable (false, false);
     setContentOwned (new MainComponent(), true);
     centreWithSize (getWidth(), getHeight());
-    setVisible (true);
+    setVisible (visible);
     // The icon of the task bar and the window manager's title bar.
     if (auto* peer = getPeer())
         peer->setIcon (LogoIcon::image (windowIconSide));
@@ -135,5 +321,6 @@ VelkaApplication::MainWindow::MainWindow (const juce::String& name)
 
 void VelkaApplication::MainWindow::closeButtonPressed()
 {
-    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+    if (auto* app = dynamic_cast<VelkaApplication*> (juce::JUCEApplication::getInstance()))
+        app->mainWindowClosed();
 }

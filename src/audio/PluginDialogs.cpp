@@ -1,5 +1,7 @@
 #include "audio/PluginDialogs.h"
 
+#include "app/UserMessages.h"
+
 namespace
 {
 const juce::String typeBoxName { "option" };
@@ -7,7 +9,7 @@ const juce::String typeBoxName { "option" };
 
 void WindowPluginDialogs::showWarning (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+    UserMessages::show (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
 void WindowPluginDialogs::chooseFile (const juce::File& startFolder, const juce::String& patterns,

@@ -15,7 +15,7 @@
 
 namespace
 {
-const char* const clientName = "Velka";
+const char* const defaultClientName = "Velka";
 constexpr int detachTimeoutMs = 500;
 // How many periods the frame estimate runs on past the last cycle seen.
 constexpr double stalledPeriods = 4.0;
@@ -24,6 +24,7 @@ void ignoreJackMessage (const char*) {}
 
 std::mutex currentLock;
 std::weak_ptr<JackSession> current;
+std::string clientName = defaultClientName; // under currentLock
 
 // Under currentLock.
 std::shared_ptr<JackSession> liveCurrentSession()
@@ -145,6 +146,12 @@ std::shared_ptr<JackSession> JackSession::existing()
     return liveCurrentSession();
 }
 
+void JackSession::setClientName (const std::string& name)
+{
+    const std::lock_guard<std::mutex> guard (currentLock);
+    clientName = name.empty() ? defaultClientName : name;
+}
+
 std::shared_ptr<JackSession> JackSession::connect()
 {
     const std::lock_guard<std::mutex> guard (currentLock);
@@ -155,7 +162,7 @@ std::shared_ptr<JackSession> JackSession::connect()
     jack_set_error_function (ignoreJackMessage);
     jack_set_info_function (ignoreJackMessage);
     jack_status_t status {};
-    auto* client = jack_client_open (clientName, JackNoStartServer, &status);
+    auto* client = jack_client_open (clientName.c_str(), JackNoStartServer, &status);
     if (client == nullptr)
         return nullptr;
     auto session = std::make_shared<JackSession> (client);

@@ -118,6 +118,9 @@ public:
     static std::shared_ptr<JackSession> connect();
     // The session this process has while its server runs; never opens one.
     static std::shared_ptr<JackSession> existing();
+    // The name our client opens under from now on ("Velka" until set); a
+    // session open under another name keeps it until it is let go.
+    static void setClientName (const std::string& name);
 
     explicit JackSession (jack_client_t* client);
     // A client whose server has gone is left open: libjack crashes when

@@ -1,5 +1,6 @@
 #include "midi/MidiDev.h"
 
+#include "app/UserMessages.h"
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadInput.h"
@@ -59,7 +60,7 @@ bool deviceListDiffers (const juce::ReferenceCountedArray<MidiDeviceListEntry>& 
 
 void showAlertBox (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK");
+    UserMessages::show (juce::MessageBoxIconType::WarningIcon, title, message);
 }
 
 // Hands a batch to the controller input code when it came from one of the

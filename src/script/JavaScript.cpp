@@ -230,10 +230,12 @@ void JavaScript::loadScriptFile()
     codeEditor->loadContent (readable ? in.readEntireStreamAsString() : juce::String (sampleScript));
 }
 
-void JavaScript::saveScriptFile() const
+bool JavaScript::saveScriptFile() const
 {
     const auto text = scriptText();
-    if (! replaceFileContents (pathFromUtf8 (scriptFile().getFullPathName().toStdString()),
-                              reinterpret_cast<const std::uint8_t*> (text.data()), text.size()))
-        juce::Logger::writeToLog ("Velka: could not write " + scriptFile().getFullPathName());
+    if (replaceFileContents (pathFromUtf8 (scriptFile().getFullPathName().toStdString()),
+                             reinterpret_cast<const std::uint8_t*> (text.data()), text.size()))
+        return true;
+    juce::Logger::writeToLog ("Velka: could not write " + scriptFile().getFullPathName());
+    return false;
 }

@@ -72,6 +72,9 @@ public:
     juce::CodeDocument& getDocument() { return codeDocument; }
     // The script as the file gets it, in UTF-8.
     std::string scriptText() const { return codeDocument.getAllContent().toStdString(); }
+    // Writes the script file now (it is also written when the host goes);
+    // false when it could not be written.
+    bool saveScriptFile() const;
     juce::TextEditor& getLogField() { return logField; }
     juce::TextEditor& getEventValueField() { return eventValueField; }
     juce::TextButton& getTestRunButton() { return testRunButton; }
@@ -90,7 +93,6 @@ private:
     void trimLog();
     juce::File scriptFile() const;
     void loadScriptFile();
-    void saveScriptFile() const;
 
     const juce::File folder;
     // The message thread, which creates the host. Compared without the

@@ -15,6 +15,7 @@ struct CommandLineCase
     const char* settingsDir;
     const char* mistake;
     const char* songFile = ""; // as given; the request holds its full path
+    bool noGui = false;
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase>
@@ -30,6 +31,7 @@ TEST_P (CommandLineTest, ReadsTheRequest)
     EXPECT_EQ (request.mistake, juce::String (c.mistake));
     const juce::String song (c.songFile);
     EXPECT_EQ (request.songFile, song.isEmpty() ? song : juce::File::getCurrentWorkingDirectory().getChildFile (song).getFullPathName());
+    EXPECT_EQ (request.noGui, c.noGui);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -39,6 +41,9 @@ INSTANTIATE_TEST_SUITE_P (
         CommandLineCase { "SettingsDir", { "--settings-dir", "/tmp/a b" }, Kind::start, "/tmp/a b", "" },
         CommandLineCase { "SettingsDirWithEquals", { "--settings-dir=rel/dir" }, Kind::start, "rel/dir", "" },
         CommandLineCase { "FolderThatLooksLikeAnOption", { "--settings-dir", "--help" }, Kind::start, "--help", "" },
+        CommandLineCase { "NoGui", { "--no-gui" }, Kind::start, "", "", "", true },
+        CommandLineCase { "NoGuiWithSettingsDirAndSong", { "--settings-dir", "d", "--no-gui", "s.velka" }, Kind::start, "d", "", "s.velka", true },
+        CommandLineCase { "NoGuiIsAWholeWord", { "--no-guis" }, Kind::mistake, "", "unknown option '--no-guis'" },
         CommandLineCase { "Help", { "--help" }, Kind::help, "", "" },
         CommandLineCase { "Version", { "--version" }, Kind::version, "", "" },
         CommandLineCase { "HelpOutweighsVersion", { "--version", "--help" }, Kind::help, "", "" },
@@ -58,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (CommandLineUsageTest, NamesEveryOptionAndTheEnvironmentVariable)
 {
     const auto usage = CommandLine::usage();
-    for (const auto* word : { "--settings-dir DIR", "PATH/NAME.velka", "--version", "--help", "VELKA_SETTINGS_DIR" })
+    for (const auto* word : { "--settings-dir DIR", "--no-gui", "PATH/NAME.velka", "--version", "--help", "VELKA_SETTINGS_DIR", "NSM_URL" })
         EXPECT_TRUE (usage.contains (word)) << word;
 }
 } // namespace

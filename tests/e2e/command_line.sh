@@ -8,7 +8,7 @@ source "$(dirname "$0")/lib.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 settings="$tmp/settings"
-usage_line='^Usage: velka \[--settings-dir DIR\] \[PATH/NAME.velka\]$'
+usage_line='^Usage: velka \[--settings-dir DIR\] \[--no-gui\] \[PATH/NAME.velka\]$'
 
 # args | exit status | stream that has the text | a line it must have
 cases=(

@@ -73,7 +73,8 @@ e2e_stop_jack() {
 
 # Sets up the display, the JACK server and the settings folder
 # $E2E_SETTINGS. The test ends itself after $E2E_TIME_LIMIT seconds (default
-# 100, below ctest's limit), so that its teardown still runs.
+# 100, below ctest's limit), so that its teardown still runs. With
+# E2E_NO_DISPLAY=1 there is no display at all: no Xvfb, DISPLAY unset.
 e2e_setup() {
   E2E_TMP=$(mktemp -d)
   E2E_SETTINGS="$E2E_TMP/settings"
@@ -86,7 +87,11 @@ e2e_setup() {
     wait $! && { echo "FAIL: out of time" >&2; kill -TERM $$; }
   ) &
   E2E_WATCHDOG_PID=$!
-  e2e_start_xvfb
+  if [ "${E2E_NO_DISPLAY:-}" = 1 ]; then
+    unset DISPLAY
+  else
+    e2e_start_xvfb
+  fi
   e2e_start_jack
 }
 

@@ -67,7 +67,7 @@ check_files "$root" usr/ bin/velka share/doc/velka/copyright share/doc/velka/cha
 usr="$root/usr"
 
 validation=$(desktop-file-validate "$usr/$desktop" 2>&1) && [ -z "$validation" ] || fail "desktop entry: $validation"
-for line in 'Exec=velka %f' 'MimeType=application/x-velka-song;' 'Icon=velka' 'Categories=AudioVideo;Audio;Midi;Sequencer;'; do
+for line in 'Exec=velka %f' 'MimeType=application/x-velka-song;' 'Icon=velka' 'Categories=AudioVideo;Audio;Midi;Sequencer;' 'X-NSM-Capable=true' 'X-NSM-Exec=velka'; do
   grep -qx "$line" "$usr/$desktop" || fail "desktop entry lacks '$line'"
 done
 # The song type as the desktop's database takes it in: a *.velka file, or a
