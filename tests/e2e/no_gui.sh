@@ -3,7 +3,9 @@
 # entered on the simulated Launchpad plays to a JACK peer on the MIDI clock
 # of jack_midi_clock (following jack_transport at 150 BPM while Velka's own
 # tempo is 90); the message of a recovered file goes to the standard error;
-# SIGTERM ends it with status 0 and its files written.
+# SIGTERM ends it with status 0 and its files written. Started without
+# --no-gui, with no display it runs without a window as well, and the
+# controller's quit function ends it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 E2E_NO_DISPLAY=1
@@ -91,4 +93,17 @@ gaps=$(echo "$ons" | awk 'NR > 1 { print $1 - last } { last = $1 }' | sort -n)
 median=$(echo "$gaps" | awk '{ g[NR] = $1 } END { print g[int((NR + 1) / 2)] }')
 # 400 ms at 48 kHz is 19200 frames; 90 BPM would give 32000.
 [ "$median" -gt 18816 ] && [ "$median" -lt 19584 ] || e2e_fail "the melody's notes were $median frames apart, not 19200"
-echo "no_gui: no display, the melody '$melody' played on the clock at 150 BPM ($(echo "$ons" | wc -l) note-ons, median gap $median frames, first $((first_on - first_clock)) frames after the first clock), recovery message on stderr, SIGTERM status 0 with files written"
+# Without --no-gui: no display is reachable, so no window either.
+e2e_stop_controller
+e2e_start_controller mk1
+e2e_write_settings
+"$E2E_VELKA" --settings-dir "$settings" >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" 3>&- 4>&- 5>&- &
+E2E_APP_PID=$!
+e2e_wait_whole_frame 10
+e2e_hold 2
+e2e_tap 48
+e2e_let_go 2
+e2e_quit
+od -An -tu1 -j $((2 * 14)) -N6 "$settings/Velka.dat" | tr -s ' ' '\n' | grep -qx 60 || e2e_fail "the run without --no-gui did not write its edit"
+
+echo "no_gui: no display, the melody '$melody' played on the clock at 150 BPM ($(echo "$ons" | wc -l) note-ons, median gap $median frames, first $((first_on - first_clock)) frames after the first clock), recovery message on stderr, SIGTERM status 0 with files written; without --no-gui also windowless, ended by the controller's quit function"
