@@ -49,7 +49,12 @@ note_ons_since() {
 
 start_line=$(wc -l <"$dump")
 e2e_tap 72
-sleep 1.3
+# One pass and the first step of the next: a second at least; a loaded
+# machine may take longer to start.
+for i in $(seq 1 50); do
+  [ "$(note_ons_since "$start_line" | wc -l)" -ge 9 ] && break
+  sleep 0.1
+done
 e2e_tap 72
 sleep 0.3
 
