@@ -26,6 +26,7 @@
 #include "files/SequenceFile.h"
 #include "files/SongLibrary.h"
 #include "files/SongSession.h"
+#include "files/StartOfRun.h"
 #include "midi/Timeline.h"
 #include "settings/SettingsWindow.h"
 
@@ -86,6 +87,7 @@ MainComponent::MainComponent()
     if (resumed)
         loadCompanionSnapshots();
     startSongs (resumed);
+    sequenceLoaded.store (true, std::memory_order_release);
 
     buildColourCodes();
     buildKeyNames();
@@ -113,8 +115,25 @@ MainComponent::~MainComponent()
 
     if (! saveCurrentSong())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
-    if (! saveSequenceData())
-        juce::Logger::writeToLog ("Velka: could not write " + getSettingsFolderPath() + "/" + sequenceFileName);
+    const auto folder = pathFromUtf8 (getSettingsFolderPath().toStdString());
+    std::vector<std::string> notWritten;
+    // Once a file is written whole its recovery copy goes; a file that could
+    // not be written keeps its copy for the next start.
+    auto settle = [&folder, &notWritten] (bool written, std::initializer_list<std::string> names)
+    {
+        for (const auto& name : names)
+        {
+            if (written)
+            {
+                fileSaved (folder, name);
+                continue;
+            }
+            notWritten.push_back (name);
+            juce::Logger::writeToLog ("Velka: could not write " + juce::String (name) + " ("
+                                      + juce::String (lastWriteFailure()) + ")");
+        }
+    };
+    settle (saveSequenceData(), { sequenceFileName, sequenceCompanionName() });
 
     deleteWindow (controllerScreenWindow);
     deleteWindow (settingsWindow);
@@ -123,10 +142,14 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
+    settle (javaScript->saveScriptFile(), { javaScript->scriptFileName.toStdString() });
     destroyScriptHost();
     audioOut->removeChangeListener (this);
     gatherSettings();
+    settle (settingsStore->save(), { SettingsStore::fileName });
     settingsStore.reset();
+    if (onFilesSaved)
+        onFilesSaved (notWritten);
     audioOut.reset();
     midiDev.reset();
 
@@ -345,7 +368,7 @@ void MainComponent::openSettingsWindow()
 void MainComponent::createScriptHost()
 {
     const juce::File folder (settingsStore->getSettingsFolderPath());
-    javaScript = std::make_unique<JavaScript> ("Velka.js", folder);
+    javaScript = std::make_unique<JavaScript> (JavaScript::defaultFileName, folder);
     javaScript->onClose = [this] { deleteWindow (scriptWindow); };
     scriptHost.store (javaScript.get(), std::memory_order_release);
 }
@@ -363,18 +386,17 @@ void MainComponent::gatherSettings()
         settingsStore->setSavedDeviceState (std::make_unique<juce::XmlElement> (*deviceState));
 }
 
-// The copies follow the three files. The settings are compared without the
-// plug-ins' states, which only the plug-ins can give and which may be large;
-// which plug-in each slot holds and the audio device set-up do count. A copy
-// written for any change takes the states along.
+// The copies follow the three files. The settings are looked at through
+// change counts and the slots' plug-in names, never by building their text,
+// which holds the plug-ins' states and may be large; a copy written for any
+// change takes the states along.
 std::string MainComponent::settingsFingerprint() const
 {
-    auto text = settingsStore->settingsText();
+    auto text = std::to_string (settingsStore->changeCount()) + ' '
+              + std::to_string (audioOut->getDeviceStateChangeCount()) + '\n';
     for (int slot = 0; slot < AudioOut::numSlots; ++slot)
         for (int kind : { PluginHost::fileInfo, PluginHost::formatInfo, PluginHost::indexInfo })
             text += audioOut->getSlotInfo (slot, kind).toStdString() + '\n';
-    if (const auto* deviceState = audioOut->getSavedDeviceState())
-        text += deviceState->toString().toStdString();
     return text;
 }
 
@@ -400,16 +422,25 @@ void MainComponent::tellSongOutcome (const SongOutcome& outcome)
     UserMessages::show (juce::MessageBoxIconType::WarningIcon, "VELKA Songs", text);
 }
 
+// A file written whole drops its recovery copy, which is older.
 juce::StringArray MainComponent::saveFiles()
 {
+    const auto folder = pathFromUtf8 (getSettingsFolderPath().toStdString());
     juce::StringArray failed;
-    if (! saveSequenceData())
-        failed.add (sequenceFileName);
+    auto settle = [&folder, &failed] (bool written, std::initializer_list<std::string> names)
+    {
+        for (const auto& name : names)
+        {
+            if (written)
+                fileSaved (folder, name);
+            else
+                failed.add (juce::String::fromUTF8 (name.c_str()));
+        }
+    };
+    settle (saveSequenceData(), { sequenceFileName, sequenceCompanionName() });
     gatherSettings();
-    if (! settingsStore->save())
-        failed.add (juce::File (settingsStore->getSettingsFilePath()).getFileName());
-    if (! javaScript->saveScriptFile())
-        failed.add (javaScript->scriptFileName);
+    settle (settingsStore->save(), { SettingsStore::fileName });
+    settle (javaScript->saveScriptFile(), { javaScript->scriptFileName.toStdString() });
     if (! saveCurrentSong())
         failed.add ("the current song");
     return failed;
@@ -430,11 +461,16 @@ void MainComponent::startRecoveryCopies()
         { sequenceCompanionName(), [] { return sequenceCompanionContents (sequenceFileContents()); }, {} },
         { settingsFileName, [this] { gatherSettings(); return settingsStore->settingsText(); },
           [this] { return settingsFingerprint(); } },
-        { javaScript->scriptFileName.toStdString(), [this] { return javaScript->scriptText(); }, {} },
+        { javaScript->scriptFileName.toStdString(), [this] { return javaScript->scriptText(); },
+          [this] { return std::to_string (javaScript->getChangeCount()); } },
     };
     recoveryCopies = std::make_unique<RecoveryCopies> (pathFromUtf8 (getSettingsFolderPath().toStdString()), std::move (files));
-    recoveryCopies->onWriteFailed = [] (const std::string& name)
+    recoveryCopies->onWriteFailed = [folder = getSettingsFolderPath()] (const std::string& name, const std::string& reason)
     {
-        juce::Logger::writeToLog ("Velka: could not write the recovery copy of " + juce::String (name));
+        const auto text = "Velka could not save the recovery copy of " + juce::String (name) + " in " + folder + " ("
+                        + juce::String (reason) + "). Changes made from now on are lost if Velka does not end cleanly; "
+                          "EXIT still tries to save every file.";
+        juce::Logger::writeToLog ("Velka: " + text);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VELKA Saving", text);
     };
 }

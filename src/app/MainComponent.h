@@ -65,6 +65,14 @@ public:
     // plug-ins' states aside, which only the plug-ins can give).
     std::string savedStateFingerprint() const;
 
+    // Whether the sequence data has been loaded (or cleared) at start-up;
+    // any thread.
+    bool isSequenceLoaded() const { return sequenceLoaded.load (std::memory_order_acquire); }
+
+    // Called at the end, once every file was written or tried, with the
+    // names of those that could not be written.
+    std::function<void (const std::vector<std::string>& notWritten)> onFilesSaved;
+
     static constexpr int width = 350;
     static constexpr int height = 205;
 
@@ -129,6 +137,7 @@ private:
     juce::Path logo;
 
     std::string shownUpperStatus, shownLowerStatus, shownSyncStatus;
+    std::atomic<bool> sequenceLoaded { false };
     bool focusGrabbedByPaint = false;
     bool focusGrabbedByPass = false;
 

@@ -1,6 +1,9 @@
 #include "app/QuitSignals.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -16,6 +19,13 @@ namespace
 // Set by a handler, on whatever thread the system runs it.
 std::atomic<bool> requested { false };
 static_assert (std::atomic<bool>::is_always_lock_free);
+
+// Who ends the program: the message thread in order, or the watchdog.
+enum class Ending { none, orderly, emergency };
+std::atomic<Ending> ending { Ending::none };
+
+// The watchdog's wake-up: written by a handler, and at the destruction.
+int watchdogWriteEnd = -1;
 
 // How often the message thread looks at the request where nothing wakes it.
 constexpr int pollPeriodMs = 200;
@@ -90,11 +100,10 @@ void handleSignal (int)
 {
     const int savedErrno = errno;
     requested.store (true);
-    if (wakeWriteEnd >= 0)
-    {
-        const char byte = 1;
-        [[maybe_unused]] const auto written = write (wakeWriteEnd, &byte, 1);
-    }
+    const char byte = 1;
+    for (int fd : { wakeWriteEnd, watchdogWriteEnd })
+        if (fd >= 0)
+            [[maybe_unused]] const auto written = write (fd, &byte, 1);
     errno = savedErrno;
 }
 
@@ -110,8 +119,78 @@ void installHandlers()
 #endif
 } // namespace
 
-QuitSignals::QuitSignals (std::function<void()> q, [[maybe_unused]] std::function<void()> endNow)
-    : quit (std::move (q))
+#if JUCE_WINDOWS
+// The console handler waits for the shut-down itself.
+class QuitWatchdog
+{
+public:
+    explicit QuitWatchdog (std::function<void()>) {}
+};
+#else
+// Waits for a quit request; gives the message thread watchdogSeconds to
+// begin the orderly end, else ends the program itself.
+class QuitWatchdog
+{
+public:
+    explicit QuitWatchdog (std::function<void()> end) : emergencyEnd (std::move (end))
+    {
+        int ends[2];
+        if (pipe (ends) != 0)
+            return;
+        for (int fd : ends)
+            fcntl (fd, F_SETFD, FD_CLOEXEC);
+        readEnd = ends[0];
+        watchdogWriteEnd = ends[1];
+        thread = std::thread ([this] { watch(); });
+    }
+
+    ~QuitWatchdog()
+    {
+        if (! thread.joinable())
+            return;
+        stopping.store (true);
+        const char byte = 0;
+        [[maybe_unused]] const auto written = write (watchdogWriteEnd, &byte, 1);
+        thread.join();
+        const int writeEnd = std::exchange (watchdogWriteEnd, -1);
+        close (writeEnd);
+        close (readEnd);
+    }
+
+private:
+    void watch()
+    {
+        char byte = 0;
+        while (read (readEnd, &byte, 1) < 0 && errno == EINTR) {}
+        if (stopping.load())
+            return;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (QuitSignals::watchdogSeconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (ending.load() != Ending::none || stopping.load())
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (pollMs));
+        }
+        auto expected = Ending::none;
+        if (! ending.compare_exchange_strong (expected, Ending::emergency))
+            return;
+        if (emergencyEnd)
+            emergencyEnd();
+        _exit (0);
+    }
+
+    static constexpr int pollMs = 20;
+    std::function<void()> emergencyEnd;
+    int readEnd = -1;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+#endif
+
+QuitSignals::QuitSignals (std::function<void()> q, [[maybe_unused]] std::function<void()> endNow,
+                          std::function<void()> emergencyEnd)
+    : quit (std::move (q)), watchdog (std::make_unique<QuitWatchdog> (std::move (emergencyEnd)))
 {
    #if JUCE_WINDOWS
     watchSession (std::move (endNow));
@@ -136,6 +215,7 @@ QuitSignals::QuitSignals (std::function<void()> q, [[maybe_unused]] std::functio
 
 QuitSignals::~QuitSignals()
 {
+    watchdog.reset();
     stopTimer();
    #if JUCE_WINDOWS
     stopWatchingSession();
@@ -154,6 +234,12 @@ void QuitSignals::shutDownFinished()
    #endif
 }
 
+bool QuitSignals::beginOrderlyEnd()
+{
+    auto expected = Ending::none;
+    return ending.compare_exchange_strong (expected, Ending::orderly) || expected == Ending::orderly;
+}
+
 void QuitSignals::timerCallback()
 {
     if (requested.load())
@@ -169,5 +255,7 @@ void QuitSignals::takeRequest()
     if (quitting || ! requested.load())
         return;
     quitting = true;
-    quit();
+    // The watchdog may have begun to end the program meanwhile.
+    if (beginOrderlyEnd())
+        quit();
 }

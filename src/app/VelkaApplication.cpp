@@ -8,9 +8,16 @@
 #include "app/StrandedWindowEvents.h"
 #include "app/UserMessages.h"
 #include "app/Version.h"
+#include "audio/PluginCrashMark.h"
 #include "audio/PluginTrial.h"
 #include "files/FileWriting.h"
-#include "files/RecoveryCopies.h"
+#include "files/SequenceCompanion.h"
+#include "files/SequenceFile.h"
+#include "files/SettingsStore.h"
+#include "files/StartOfRun.h"
+#include "script/JavaScript.h"
+
+#include <cstdio>
 
 #if VELKA_HAS_JACK
  #include "midi/JackSession.h"
@@ -63,6 +70,8 @@ int processId()
 
 constexpr int windowIconSide = 128;
 constexpr int failureStatus = 1;
+// How long a second instance shows why it ends.
+constexpr int secondInstanceNoticeMs = 30000;
 } // namespace
 
 VelkaApplication::VelkaApplication() = default;
@@ -105,14 +114,15 @@ void VelkaApplication::initialise (const juce::String&)
         instanceLock = lockFolder (AppPaths::settingsFolder());
         if (instanceLock == nullptr)
         {
-            // Another instance owns this folder: leave it alone and end.
-            setApplicationReturnValue (0);
-            quit();
+            // Another instance owns this folder: leave it alone, say so and
+            // end with a failure.
+            refuseSecondInstance();
             return;
         }
     }
 
-    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); }, [this] { finish(); });
+    quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); }, [this] { finish(); },
+                                                 [] { endBlocked(); });
 
     if (sessionUrl.isNotEmpty())
         startSessionClient (sessionUrl);
@@ -130,14 +140,18 @@ void VelkaApplication::startRun()
 {
     runFolder = AppPaths::settingsFolder();
     runFolder.createDirectory();
-    const auto recovered = beginRun (pathOf (runFolder));
+    plugincrash::install (runFolder.getChildFile (plugincrash::markName));
+    const auto report = beginRun (pathOf (runFolder), checkedFiles());
+    filesNotWritten.clear();
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     if (windowless)
         windowlessContent = std::make_unique<MainComponent>();
     else
         mainWindow = std::make_unique<MainWindow> (getApplicationName(), guiShown);
-    reportRecovery (recovered);
+    if (auto* main = mainComponent())
+        main->onFilesSaved = [this] (const std::vector<std::string>& names) { filesNotWritten = names; };
+    reportStart (report);
 
     if (sessionClient != nullptr)
     {
@@ -154,17 +168,73 @@ MainComponent* VelkaApplication::mainComponent() const
     return mainWindow != nullptr ? dynamic_cast<MainComponent*> (mainWindow->getContentComponent()) : nullptr;
 }
 
-void VelkaApplication::reportRecovery (const std::vector<std::string>& names)
+void VelkaApplication::refuseSecondInstance()
 {
-    if (names.empty())
-        return;
-    juce::StringArray list;
-    for (const auto& name : names)
-        list.add (juce::String::fromUTF8 (name.c_str()));
-    const auto text = "Velka did not end cleanly last time. Taken from the copies saved while it ran: "
-                    + list.joinIntoString (", ") + ".";
+    const auto text = "Velka already runs on the settings folder " + AppPaths::settingsFolder().getFullPathName()
+                    + ". Only one Velka at a time can use a folder; this one ends.";
     juce::Logger::writeToLog ("Velka: " + text);
-    UserMessages::show (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery", text);
+    setApplicationReturnValue (failureStatus);
+    if (windowless)
+    {
+        quit();
+        return;
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VELKA", text, {}, nullptr,
+                                            juce::ModalCallbackFunction::create ([] (int) { quit(); }));
+    // Nobody may be there to read it.
+    juce::Timer::callAfterDelay (secondInstanceNoticeMs, [] { quit(); });
+}
+
+std::vector<CheckedFile> VelkaApplication::checkedFiles()
+{
+    return {
+        { sequenceFileName, [] (const std::string& bytes) { return bytes.size() == sequenceFileSize; } },
+        { sequenceCompanionName(), isWholeCompanion },
+        { SettingsStore::fileName, SettingsStore::isReadable },
+        // Any bytes are a script; only a file that is not one is kept aside.
+        { JavaScript::defaultFileName, {} },
+    };
+}
+
+juce::String VelkaApplication::describeStart (const StartReport& report)
+{
+    auto list = [] (const std::vector<std::string>& names)
+    {
+        juce::StringArray texts;
+        for (const auto& name : names)
+            texts.add (juce::String::fromUTF8 (name.c_str()));
+        return texts.joinIntoString (", ");
+    };
+
+    juce::StringArray paragraphs;
+    if (! report.recovered.empty())
+        paragraphs.add ("Velka did not end cleanly last time. Taken from the copies saved while it ran: "
+                        + list (report.recovered) + ".");
+    if (! report.damaged.empty())
+        paragraphs.add ("Recovery copies that were damaged were not taken; they are kept as " + list (report.damaged) + ".");
+    if (! report.notTaken.empty())
+        paragraphs.add ("Recovery copies that could not be written into their files stay for the next start: "
+                        + list (report.notTaken) + ".");
+    if (! report.lastEndFailed.empty())
+        paragraphs.add ("The last exit could not write " + list (report.lastEndFailed) + ".");
+    if (! report.unreadable.empty())
+        paragraphs.add ("Files that could not be read are kept as " + list (report.unreadable)
+                        + "; Velka started without them and writes its own in their place.");
+    return paragraphs.joinIntoString ("\n\n");
+}
+
+void VelkaApplication::reportStart (const StartReport& report)
+{
+    if (report.empty())
+        return;
+    const auto text = describeStart (report);
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.isNotEmpty())
+            juce::Logger::writeToLog ("Velka: " + line);
+    if (! UserMessages::isWindowless())
+        UserMessages::show (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery",
+                            text + "\n\nFolder: " + AppPaths::settingsFolder().getFullPathName());
 }
 
 void VelkaApplication::shutdown()
@@ -180,11 +250,31 @@ void VelkaApplication::closeRun()
     mainWindow.reset();
     windowlessContent.reset();
     if (runFolder != juce::File())
-        endRun (pathOf (std::exchange (runFolder, {})));
+        endRun (pathOf (std::exchange (runFolder, {})), filesNotWritten);
+}
+
+// The watchdog's thread, while the message thread is blocked: only what
+// was loaded is written (the sequence, once loaded; never defaults over a
+// file that was not read). The marker and the other recovery copies stay, so
+// the next start takes them.
+void VelkaApplication::endBlocked()
+{
+    const auto folder = pathOf (AppPaths::settingsFolder());
+    auto* main = MainComponent::getInstance();
+    const bool sequenceWritten = main != nullptr && main->isSequenceLoaded() && saveSequenceData();
+    if (sequenceWritten)
+        for (const auto& name : { std::string (sequenceFileName), sequenceCompanionName() })
+            fileSaved (folder, name);
+    std::fprintf (stderr, "Velka: ended %d s after the quit signal without the message thread, which was blocked; %s\n",
+                  QuitSignals::watchdogSeconds, sequenceWritten ? "wrote Velka.dat" : "wrote nothing");
 }
 
 void VelkaApplication::finish()
 {
+    // The watchdog is ending the program: it must not be raced.
+    while (! QuitSignals::beginOrderlyEnd())
+        juce::Thread::sleep (1000);
+
     closeRun();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     instanceLock.reset();

@@ -4,6 +4,7 @@
 #include "app/VelkaLookAndFeel.h"
 #include "session/ChangeWatch.h"
 #include "session/NsmClient.h"
+#include "files/StartOfRun.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,8 +55,6 @@ private:
     // Closes the run and lets go of the folder.
     void finish();
     MainComponent* mainComponent() const;
-    // Says which files were taken from their recovery copies.
-    static void reportRecovery (const std::vector<std::string>& names);
     // Ends the start-up with a message on the standard error.
     void endWithError (const juce::String& message);
 
@@ -64,6 +63,18 @@ private:
     NsmOutcome saveSession() override;
     void showGui (bool show) override;
     void announceFailed (const juce::String& message) override;
+
+    // Says, in one message box and on the standard error, which files were
+    // taken from their recovery copies, which copies were damaged, which
+    // files could not be read and what the last end could not write.
+    static void reportStart (const StartReport& report);
+    static juce::String describeStart (const StartReport& report);
+    // The files checked at a start, each with what it must hold.
+    static std::vector<CheckedFile> checkedFiles();
+    // Another Velka runs on the folder: says so and ends with status 1.
+    void refuseSecondInstance();
+    // The watchdog ends the program while the message thread is blocked.
+    static void endBlocked();
 
     VelkaLookAndFeel lookAndFeel;
     std::unique_ptr<juce::InterProcessLock> instanceLock;
@@ -76,4 +87,5 @@ private:
     juce::String jackClientName;
     bool windowless = false;
     bool guiShown = true;
+    std::vector<std::string> filesNotWritten;
 };

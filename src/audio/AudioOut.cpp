@@ -1,6 +1,7 @@
 #include "audio/AudioOut.h"
 
 #include "audio/AudioDeviceChoice.h"
+#include "audio/PluginCrashMark.h"
 #include "midi/Timeline.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ AudioOut::~AudioOut()
 void AudioOut::restorePlugins (const SlotTexts& texts, const juce::File& restoringMark)
 {
     const auto crashedSlot = restoringMark.existsAsFile() ? restoringMark.loadFileAsString().getIntValue() : -1;
+    const auto crashedWhilePlaying = plugincrash::markedFiles (restoringMark.getSiblingFile (plugincrash::markName));
     for (int slot = 0; slot < numSlots; ++slot)
     {
         const auto& t = texts[static_cast<std::size_t> (slot)];
@@ -68,10 +70,16 @@ void AudioOut::restorePlugins (const SlotTexts& texts, const juce::File& restori
         host.setSlotIndex (slot);
         if (slot == crashedSlot)
         {
-            host.warn ("Plug-in slot " + juce::String (slot + 1) + " is left empty: its plug-in ended Velka while "
-                       "loading at the last start.\n  " + t[0]);
+            host.keepSaved ({ t[0], t[1], t[2], t[3] }, "ended Velka while loading at the last start; it is not loaded", true);
             continue;
         }
+        if (t[0].isNotEmpty() && crashedWhilePlaying.contains (t[0]))
+        {
+            host.keepSaved ({ t[0], t[1], t[2], t[3] }, "ended Velka while playing; it is not loaded until it is picked again", true);
+            continue;
+        }
+        if (! host.passesRestoreTrial ({ t[0], t[1], t[2], t[3] }))
+            continue;
         if (t[0].isNotEmpty())
             restoringMark.replaceWithText (juce::String (slot));
         host.restoreSlot (t[0], t[1], t[2], t[3]);
@@ -208,6 +216,9 @@ void AudioOut::showDeviceSelector()
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([safeThis] (int)
     {
         if (auto* self = safeThis.getComponent())
+        {
             self->savedDeviceState = self->deviceManager.createStateXml();
+            ++self->deviceStateChanges;
+        }
     }), true);
 }

@@ -39,7 +39,9 @@ public:
 
     // Loads the saved plug-ins, each while `restoringMark` names its slot:
     // a slot still named there at the next start (its plug-in ended the
-    // program while loading) is left empty, with an alert.
+    // program while loading) is not loaded, with an alert, and neither is a
+    // plug-in that the crash mark beside it names (it ended the program
+    // while playing); such a slot keeps its texts.
     void restorePlugins (const SlotTexts& texts, const juce::File& restoringMark);
     // The texts of every slot as the settings file keeps them.
     SlotTexts getSlotTexts() const;
@@ -65,6 +67,8 @@ public:
     void showDeviceSelector();
     // The set-up to be written to the settings (null: none chosen).
     const juce::XmlElement* getSavedDeviceState() const { return savedDeviceState.get(); }
+    // Goes up each time the saved set-up is replaced.
+    std::uint64_t getDeviceStateChangeCount() const { return deviceStateChanges; }
 
     static bool isSlot (int slot) { return slot >= 0 && slot < numSlots; }
 
@@ -84,6 +88,7 @@ private:
     void mixSources (const juce::AudioSourceChannelInfo& info);
 
     std::unique_ptr<juce::XmlElement> savedDeviceState;
+    std::uint64_t deviceStateChanges = 0;
     std::array<PluginHost, numSlots> pluginSlots;
     SynthAudioSource testSound;
     // The test sound and the slots, mixed here rather than by a mixer that

@@ -1,6 +1,7 @@
 #include "audio/PluginHost.h"
 
 #include "audio/Lv2Bundle.h"
+#include "audio/PluginCrashMark.h"
 #include "audio/PluginFormatSetting.h"
 
 #include <algorithm>
@@ -256,9 +257,12 @@ void PluginHost::selectType (int index)
     if (index < 0 || index >= foundTypes.size())
         return;
     const auto description = *foundTypes[index];
+    plugincrash::setSlotFile (slotIndex, chosenFile);
     loadPlugin (description);
     if (instance == nullptr)
         return;
+    // Picked again: a crash while playing it before is forgiven.
+    plugincrash::forget (chosenFile);
     pluginFile = chosenFile;
     pluginFormat = chosenFormat;
     pluginIndex = juce::String (index);
@@ -390,20 +394,50 @@ void PluginHost::openEditorWindow()
 void PluginHost::restoreSlot (const juce::String& file, const juce::String& format,
                               const juce::String& index, const juce::String& state)
 {
-    const bool namesAPlugin = file.isNotEmpty() && index.isNotEmpty() && index.containsOnly ("0123456789")
-                           && std::any_of (std::begin (formatNames), std::end (formatNames),
-                                           [&format] (const FormatName& names) { return format == names.ours; });
-    if (! namesAPlugin)
+    if (! namesAPlugin (file, format, index))
         return;
 
     const auto failure = restoreSaved (file, format, index, state);
-    if (failure.isEmpty())
-        return;
+    if (failure.isNotEmpty())
+        keepSaved ({ file, format, index, state }, failure, false);
+}
 
+bool PluginHost::namesAPlugin (const juce::String& file, const juce::String& format, const juce::String& index)
+{
+    return file.isNotEmpty() && index.isNotEmpty() && index.containsOnly ("0123456789")
+        && std::any_of (std::begin (formatNames), std::end (formatNames),
+                        [&format] (const FormatName& names) { return format == names.ours; });
+}
+
+bool PluginHost::passesRestoreTrial (const SavedTexts& texts)
+{
+    if (tryFirst == nullptr || ! namesAPlugin (texts.file, texts.format, texts.index))
+        return true;
+    switch (tryFirst (texts.file, { texts.format }))
+    {
+        case plugintrial::Outcome::crashed:
+            keepSaved (texts, "crashed while loading at this start; it is not loaded", true);
+            return false;
+        case plugintrial::Outcome::hung:
+            keepSaved (texts, "did not finish loading within " + juce::String (plugintrial::timeoutMs / 1000)
+                              + " seconds at this start; it is not loaded", true);
+            return false;
+        case plugintrial::Outcome::passed:
+        case plugintrial::Outcome::notRun:
+            break;
+    }
+    return true;
+}
+
+void PluginHost::keepSaved (const SavedTexts& texts, const juce::String& why, bool tellUser)
+{
     // The drive may be back, or the plug-in mended, by the next start.
-    unrestored = SavedTexts { file, format, index, state };
-    juce::Logger::writeToLog ("Plug-in " + juce::String (slotIndex + 1) + ": " + file + " " + failure
-                              + "; the slot keeps it for the next start");
+    unrestored = texts;
+    const auto text = "Plug-in " + juce::String (slotIndex + 1) + ": " + texts.file + " " + why
+                    + "; the slot keeps it for the next start";
+    juce::Logger::writeToLog (text);
+    if (tellUser)
+        warn (text);
     nameChanged();
 }
 
@@ -422,6 +456,7 @@ juce::String PluginHost::restoreSaved (const juce::String& file, const juce::Str
                                                                           : "is missing";
 
     juce::String error;
+    plugincrash::setSlotFile (slotIndex, file);
     if (! createInstance (*types[position], error))
         return "cannot be opened (" + error + ")";
 
@@ -528,7 +563,9 @@ void PluginHost::renderInstance (const juce::AudioSourceChannelInfo& info)
 
     juce::AudioBuffer<float> block (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), numSamples);
     block.clear();
+    plugincrash::setRendering (slotIndex);
     instance->processBlock (block, midiBlock);
+    plugincrash::setRendering (-1);
 
     // A mono instrument sounds on every output channel.
     const int pluginOutputs = instance->getTotalNumOutputChannels();

@@ -82,6 +82,20 @@ public:
     juce::String getSlotInfo (int kind) const;
     void warn (const juce::String& message);
 
+    // The saved texts of a slot whose plug-in is not loaded.
+    struct SavedTexts
+    {
+        juce::String file, format, index, state;
+    };
+    // Leaves the slot without an instance but keeping the saved texts (as a
+    // missing plug-in's), with one line on the log saying why, and with an
+    // alert when the user must know.
+    void keepSaved (const SavedTexts& texts, const juce::String& why, bool tellUser);
+    // Start-up, before restoreSlot: the saved plug-in is tried in a child
+    // (tryFirst) as a pick is; one that crashes or hangs there is kept out
+    // (keepSaved, with an alert) and false comes back.
+    bool passesRestoreTrial (const SavedTexts& texts);
+
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
@@ -129,12 +143,6 @@ private:
         int blockSize;
     };
 
-    // The saved texts of a slot whose plug-in could not be restored.
-    struct SavedTexts
-    {
-        juce::String file, format, index, state;
-    };
-
     // The device's rate and block size, else those last prepared; message thread.
     Setup currentSetup() const;
     juce::AudioPluginFormat* findFormat (const juce::String& ourName) const;
@@ -142,6 +150,7 @@ private:
     // Unloads, then creates and prepares the instance and its editor; the
     // framework's error text when that failed.
     bool createInstance (const juce::PluginDescription& description, juce::String& error);
+    static bool namesAPlugin (const juce::String& file, const juce::String& format, const juce::String& index);
     // Why the saved plug-in could not be restored; empty when it was.
     juce::String restoreSaved (const juce::String& file, const juce::String& format,
                                const juce::String& index, const juce::String& state);

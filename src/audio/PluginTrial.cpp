@@ -2,6 +2,17 @@
 
 #include "audio/PluginHost.h"
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <thread>
+#else
+ #include <csignal>
+ #include <unistd.h>
+ #if JUCE_LINUX
+  #include <sys/prctl.h>
+ #endif
+#endif
+
 namespace plugintrial
 {
 namespace
@@ -14,6 +25,39 @@ juce::File& programFile()
 {
     static juce::File program = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     return program;
+}
+
+juce::int64 ownProcessId()
+{
+   #if JUCE_WINDOWS
+    return static_cast<juce::int64> (GetCurrentProcessId());
+   #else
+    return static_cast<juce::int64> (getpid());
+   #endif
+}
+
+// The child ends with the program that started it, even when that one is
+// killed: a hanging plug-in must not keep running after it. False when the
+// parent is already gone.
+bool dieWithParent (juce::int64 parent)
+{
+   #if JUCE_LINUX
+    prctl (PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the request was made.
+    return static_cast<juce::int64> (getppid()) == parent;
+   #elif JUCE_WINDOWS
+    const auto handle = OpenProcess (SYNCHRONIZE, FALSE, static_cast<DWORD> (parent));
+    if (handle == nullptr)
+        return false;
+    std::thread ([handle]
+    {
+        WaitForSingleObject (handle, INFINITE);
+        TerminateProcess (GetCurrentProcess(), 1);
+    }).detach();
+    return true;
+   #else
+    return static_cast<juce::int64> (getppid()) == parent;
+   #endif
 }
 
 // The child answers no question and shows no message.
@@ -36,7 +80,7 @@ Outcome tryInChild (const juce::String& file, const juce::StringArray& formats)
     const juce::TemporaryFile verdict ("trial");
     juce::ChildProcess child;
     const juce::StringArray arguments { programFile().getFullPathName(), option, verdict.getFile().getFullPathName(),
-                                        file, formats.joinIntoString (",") };
+                                        file, formats.joinIntoString (","), juce::String (ownProcessId()) };
     if (! child.start (arguments, 0))
         return Outcome::notRun;
     if (! child.waitForProcessToFinish (timeoutMs))
@@ -50,11 +94,13 @@ Outcome tryInChild (const juce::String& file, const juce::StringArray& formats)
 
 bool isRequested (const juce::StringArray& parameters)
 {
-    return parameters.size() == 4 && parameters[0] == option;
+    return parameters.size() == 5 && parameters[0] == option;
 }
 
 int runInChild (const juce::StringArray& parameters)
 {
+    if (! dieWithParent (parameters[4].getLargeIntValue()))
+        return 1;
     PluginHost host;
     host.tryFirst = nullptr;
     host.setDialogs (std::make_unique<NoDialogs>());

@@ -9,7 +9,7 @@
 // would, loads every plug-in found, renders a block with each and then
 // leaves a verdict. A plug-in that crashes there, or keeps the child busy
 // for longer than `timeoutMs`, would have taken this program down or
-// frozen it.
+// frozen it. The child ends with this program, however that ends.
 namespace plugintrial
 {
 inline constexpr const char* option = "--try-plugin";

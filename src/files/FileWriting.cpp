@@ -1,5 +1,8 @@
 #include "files/FileWriting.h"
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -13,6 +16,20 @@
 
 namespace
 {
+thread_local std::string writeFailure;
+
+// Notes the reason of a failed step from the system's last error.
+bool failed (const char* step)
+{
+   #if defined(_WIN32)
+    const auto reason = std::system_category().message (static_cast<int> (GetLastError()));
+   #else
+    const auto reason = std::string (std::strerror (errno));
+   #endif
+    writeFailure = std::string (step) + ": " + reason;
+    return false;
+}
+
 #if defined(_WIN32)
 // Written, flushed to the disk and closed; false when any of it failed.
 bool writeDurably (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
@@ -21,7 +38,7 @@ bool writeDurably (const std::filesystem::path& path, const std::uint8_t* data, 
     const auto file = CreateFileW (path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return failed ("cannot create");
 
     bool written = true;
     while (written && size > 0)
@@ -33,6 +50,8 @@ bool writeDurably (const std::filesystem::path& path, const std::uint8_t* data, 
         size -= done;
     }
     written = written && FlushFileBuffers (file);
+    if (! written)
+        failed ("cannot write");
     return CloseHandle (file) && written;
 }
 
@@ -78,9 +97,11 @@ bool writeDurably (const std::filesystem::path& path, const std::uint8_t* data, 
 {
     const int fd = open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
-        return false;
+        return failed ("cannot create");
 
     const bool written = writeAll (fd, data, size) && flushToDevice (fd);
+    if (! written)
+        failed ("cannot write");
     return close (fd) == 0 && written;
 }
 
@@ -126,12 +147,22 @@ std::filesystem::path followLinks (std::filesystem::path path)
     return {};
 }
 
-bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size,
+                          MissingFolder missingFolder)
 {
     // A link stays a link: the file it leads to is the one replaced.
     const auto target = followLinks (path);
     if (target.empty())
+    {
+        writeFailure = "a loop of links";
         return false;
+    }
+
+    // A settings folder removed while the program ran is made again rather
+    // than losing what was to be saved in it.
+    std::error_code folderError;
+    if (missingFolder == MissingFolder::make && ! target.parent_path().empty())
+        std::filesystem::create_directories (target.parent_path(), folderError);
 
     auto temporary = target;
     temporary += ".part";
@@ -144,7 +175,8 @@ bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t*
     }
 
     if (renameOver (temporary, target))
-        return syncFolder (target.parent_path());
+        return syncFolder (target.parent_path()) || failed ("cannot flush the folder");
+    failed ("cannot rename");
 
     // Windows refuses to rename over a file that another program holds open
     // (a virus scanner, a viewer), where Linux would replace it. Writing the
@@ -155,8 +187,27 @@ bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t*
     return written;
 }
 
-bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to)
+const std::string& lastWriteFailure()
 {
-    const auto target = followLinks (to);
-    return ! target.empty() && renameOver (from, target) && syncFolder (target.parent_path());
+    return writeFailure;
+}
+
+bool isRegularFile (const std::filesystem::path& path)
+{
+    const auto target = followLinks (path);
+    std::error_code error;
+    return ! target.empty() && std::filesystem::is_regular_file (std::filesystem::status (target, error));
+}
+
+std::optional<std::string> readRegularFile (const std::filesystem::path& path)
+{
+    if (! isRegularFile (path))
+        return std::nullopt;
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return std::nullopt;
+    std::string bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
 }

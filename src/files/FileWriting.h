@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // A path from UTF-8 text, the encoding the host hands folders over in.
@@ -20,9 +21,21 @@ std::filesystem::path followLinks (std::filesystem::path path);
 // false. A path that is a symbolic link is
 // written through: the file it leads to is replaced and the link kept. Where
 // the system will not replace a file that is held open, its contents are
-// overwritten instead. The folder must exist.
-bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
+// overwritten instead. A folder that is not there fails the write, or, with
+// MissingFolder::make (the settings folder, removed while the program ran),
+// is made again first.
+enum class MissingFolder { fail, make };
+bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size,
+                          MissingFolder missingFolder = MissingFolder::fail);
 
-// Renames a file over another (through a link, as above) and flushes the
-// folder; the other stays whole until the rename.
-bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to);
+// Why the last write of this thread that failed did, in the system's words.
+const std::string& lastWriteFailure();
+
+// Whether a path (once its links are followed) is a regular file: only such
+// a file is opened for reading, never a pipe, a device or a folder, which
+// could block or mean nothing.
+bool isRegularFile (const std::filesystem::path& path);
+
+// The whole contents of a regular file; nothing for a missing file, any
+// other kind of file or a read that failed.
+std::optional<std::string> readRegularFile (const std::filesystem::path& path);

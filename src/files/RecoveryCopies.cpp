@@ -1,88 +1,61 @@
 #include "files/RecoveryCopies.h"
 
 #include "files/FileWriting.h"
+#include "files/SequenceCompanion.h"
 
-#include <system_error>
+#include <array>
 
 namespace
 {
-namespace fs = std::filesystem;
+constexpr std::array<char, 4> trailerMagic { 'V', 'L', 'K', 'R' };
+constexpr std::size_t lengthBytes = 8;
+constexpr std::size_t checksumBytes = 4;
+constexpr std::size_t trailerSize = trailerMagic.size() + lengthBytes + checksumBytes;
 
-// Only the program's own files are taken, whatever else the folder holds.
-constexpr const char* ownPrefix = "Velka.";
-
-bool isRecoveryCopy (const fs::path& path)
+void appendWord (std::string& out, std::uint64_t word, std::size_t bytes)
 {
-    const auto name = path.filename().string();
-    const std::string suffix = recoveryCopySuffix;
-    return name.size() > suffix.size() && name.rfind (ownPrefix, 0) == 0
-        && name.compare (name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        out.push_back (static_cast<char> ((word >> (8 * i)) & 0xFF));
 }
 
-fs::path fileOfCopy (const fs::path& copy)
+std::uint64_t wordAt (const std::string& in, std::size_t at, std::size_t bytes)
 {
-    auto file = copy;
-    file.replace_extension();
-    return file;
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < bytes; ++i)
+        word |= static_cast<std::uint64_t> (static_cast<std::uint8_t> (in[at + i])) << (8 * i);
+    return word;
 }
 
-// A missing file counts as older than any copy.
-bool newerThan (const fs::path& a, const fs::path& b)
+std::uint32_t checksumOf (const std::string& bytes, std::size_t size)
 {
-    std::error_code error;
-    const auto timeOfB = fs::last_write_time (b, error);
-    if (error)
-        return true;
-    return fs::last_write_time (a, error) > timeOfB && ! error;
-}
-
-std::vector<fs::path> recoveryCopiesIn (const fs::path& folder)
-{
-    std::vector<fs::path> copies;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator (folder, error))
-        if (isRecoveryCopy (entry.path()) && entry.is_regular_file (error))
-            copies.push_back (entry.path());
-    return copies;
+    return fnv1a (reinterpret_cast<const std::uint8_t*> (bytes.data()), size);
 }
 } // namespace
 
-std::vector<std::string> beginRun (const fs::path& folder)
+std::string sealCopy (const std::string& bytes)
 {
-    std::vector<std::string> taken;
-    std::error_code error;
-    const bool uncleanEnd = fs::exists (folder / runningMarkerName, error);
-
-    for (const auto& copy : recoveryCopiesIn (folder))
-    {
-        const auto file = fileOfCopy (copy);
-        if (uncleanEnd && newerThan (copy, file) && moveFileOver (copy, file))
-            taken.push_back (file.filename().string());
-        else
-            fs::remove (copy, error);
-    }
-
-    const std::string marker = "running\n";
-    replaceFileContents (folder / runningMarkerName, reinterpret_cast<const std::uint8_t*> (marker.data()), marker.size());
-    return taken;
+    auto sealed = bytes;
+    sealed.reserve (bytes.size() + trailerSize);
+    sealed.append (trailerMagic.data(), trailerMagic.size());
+    appendWord (sealed, bytes.size(), lengthBytes);
+    appendWord (sealed, checksumOf (bytes, bytes.size()), checksumBytes);
+    return sealed;
 }
 
-void endRun (const fs::path& folder)
+std::optional<std::string> unsealCopy (const std::string& copy)
 {
-    bool allWritten = true;
-    std::error_code error;
-    for (const auto& copy : recoveryCopiesIn (folder))
-    {
-        if (newerThan (copy, fileOfCopy (copy)))
-            allWritten = false;
-        else
-            fs::remove (copy, error);
-    }
-    if (allWritten)
-        fs::remove (folder / runningMarkerName, error);
+    if (copy.size() < trailerSize)
+        return std::nullopt;
+    const auto size = copy.size() - trailerSize;
+    const bool whole = copy.compare (size, trailerMagic.size(), trailerMagic.data(), trailerMagic.size()) == 0
+                    && wordAt (copy, size + trailerMagic.size(), lengthBytes) == size
+                    && wordAt (copy, size + trailerMagic.size() + lengthBytes, checksumBytes) == checksumOf (copy, size);
+    if (! whole)
+        return std::nullopt;
+    return copy.substr (0, size);
 }
 
-RecoveryCopies::RecoveryCopies (fs::path f, std::vector<SavedFile> files) : folder (std::move (f))
+RecoveryCopies::RecoveryCopies (std::filesystem::path f, std::vector<SavedFile> files) : folder (std::move (f))
 {
     for (auto& file : files)
     {
@@ -121,18 +94,19 @@ void RecoveryCopies::look (Tracked& t, double now)
     if (! stillSinceLastLook && now - t.changedSince < longestDelay)
         return;
 
-    const auto bytes = t.file.fingerprint ? t.file.contents() : current;
+    const auto sealed = sealCopy (t.file.fingerprint ? t.file.contents() : current);
     const auto copy = folder / (t.file.name + recoveryCopySuffix);
-    if (replaceFileContents (copy, reinterpret_cast<const std::uint8_t*> (bytes.data()), bytes.size()))
+    if (replaceFileContents (copy, reinterpret_cast<const std::uint8_t*> (sealed.data()), sealed.size(), MissingFolder::make))
     {
         // Taking the contents may have settled more of them (the settings
         // take the plug-ins' states along): the copy holds that.
         t.written = t.file.fingerprint ? fingerprintOf (t.file) : current;
         t.seen = t.written;
         t.changedSince = -1.0;
+        t.failureReported = false;
         return;
     }
     if (! t.failureReported && onWriteFailed)
-        onWriteFailed (t.file.name);
+        onWriteFailed (t.file.name, lastWriteFailure());
     t.failureReported = true;
 }

@@ -1,31 +1,28 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Crash recovery beside the saved files. Velka.dat, Velka.xml and Velka.js
 // are written at a clean end only (they keep meaning "as at the last clean
 // exit" until then); shortly after each change a recovery copy of each
-// ("Velka.dat.recover", ...) is written instead. A marker file exists while
-// a program runs on the folder: found at a start, it tells that the last run
-// did not end cleanly, and the copies newer than their files are taken.
+// ("Velka.dat.recover", ...) is written instead. A copy is sealed: the
+// file's bytes are followed by a trailer with their length and checksum, so
+// a copy cut short or damaged is known as such before it could replace its
+// file (see StartOfRun.h).
 
 constexpr const char* recoveryCopySuffix = ".recover";
-constexpr const char* runningMarkerName = "Velka.running";
 
-// At a start, with the folder's instance lock held: after an unclean end
-// (the marker is there) each recovery copy newer than its file replaces the
-// file; the other copies are removed. Then the marker is laid for this run.
-// Gives the names of the files taken from their copies.
-std::vector<std::string> beginRun (const std::filesystem::path& folder);
-
-// At a clean end, after every file was written: the copies whose file was
-// written after them are removed, and with them the marker. A copy whose file
-// could not be written stays, and so does the marker, so the next start
-// takes it.
-void endRun (const std::filesystem::path& folder);
+// The file's bytes with the trailer: "VLKR", their length (64-bit) and their
+// FNV-1a (32-bit), both little-endian.
+std::string sealCopy (const std::string& bytes);
+// The file's bytes of a sealed copy; nothing when its trailer is missing or
+// does not match them.
+std::optional<std::string> unsealCopy (const std::string& copy);
 
 // Writes the recovery copies of the saved files, debounced: each is looked
 // at twice a second (pass), and a changed one is written once it has held
@@ -39,8 +36,8 @@ public:
         std::string name; // beside the others in the folder
         // The bytes the file would get now.
         std::function<std::string()> contents;
-        // Cheaper text that changes whenever the contents do; empty: the
-        // contents themselves.
+        // Cheaper text that changes whenever the contents do (a change
+        // count, say); empty: the contents themselves.
         std::function<std::string()> fingerprint;
     };
 
@@ -54,8 +51,8 @@ public:
     static constexpr double longestDelay = 2.0;
 
     // Called once for each copy that could not be written (a full disk, a
-    // folder that went): the program tells the user.
-    std::function<void (const std::string& name)> onWriteFailed;
+    // read-only folder), with the reason: the program tells the user.
+    std::function<void (const std::string& name, const std::string& reason)> onWriteFailed;
 
 private:
     struct Tracked

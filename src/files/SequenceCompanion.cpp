@@ -59,18 +59,25 @@ Bytes readFile (const std::filesystem::path& path, std::size_t largest)
     return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
 }
 
+// Whole, of a known version: its mark, the size of its version and its own
+// checksum, whichever Velka.dat it belongs to.
+bool isWhole (const Bytes& bytes)
+{
+    if (bytes.size() <= versionOffset || ! std::equal (magic.begin(), magic.end(), bytes.begin()))
+        return false;
+    const auto expected = sizeOfVersion (bytes[versionOffset]);
+    if (expected == 0 || bytes.size() != expected)
+        return false;
+    const auto checksumOffset = expected - 4;
+    return wordAt (bytes, checksumOffset) == fnv1a (bytes.data(), checksumOffset);
+}
+
 // The companion's bytes when it is whole, of a known version and belongs
 // to the given Velka.dat bytes; otherwise nothing.
 Bytes readBelonging (const std::uint8_t* sequenceBytes, std::size_t size)
 {
     auto bytes = readFile (folder() / sequenceCompanionName(), sequenceCompanionSize);
-    if (bytes.size() <= versionOffset || ! std::equal (magic.begin(), magic.end(), bytes.begin()))
-        return {};
-    const auto expected = sizeOfVersion (bytes[versionOffset]);
-    if (expected == 0 || bytes.size() != expected)
-        return {};
-    const auto checksumOffset = expected - 4;
-    if (wordAt (bytes, checksumOffset) != fnv1a (bytes.data(), checksumOffset) || wordAt (bytes, ownerOffset) != fnv1a (sequenceBytes, size))
+    if (! isWhole (bytes) || wordAt (bytes, ownerOffset) != fnv1a (sequenceBytes, size))
         return {};
     return bytes;
 }
@@ -87,6 +94,11 @@ std::uint32_t fnv1a (const std::uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
     return hash;
+}
+
+bool isWholeCompanion (const std::string& text)
+{
+    return isWhole (Bytes (text.begin(), text.end()));
 }
 
 std::string sequenceCompanionName()
@@ -120,7 +132,8 @@ std::string sequenceCompanionContents (const std::string& sequenceBytes)
 bool saveSequenceCompanion (const std::string& sequenceBytes)
 {
     const auto contents = sequenceCompanionContents (sequenceBytes);
-    return replaceFileContents (folder() / sequenceCompanionName(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size());
+    return replaceFileContents (folder() / sequenceCompanionName(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size(),
+                                MissingFolder::make);
 }
 
 void loadSequenceCompanion (StepRecord (&loaded)[numTracks][numSteps], const std::uint8_t* sequenceBytes, std::size_t size)

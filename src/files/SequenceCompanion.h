@@ -31,6 +31,10 @@ std::string sequenceCompanionName();
 // for the given Velka.dat bytes.
 std::string sequenceCompanionContents (const std::string& sequenceBytes);
 
+// Whether bytes are a whole companion of this version (size, mark, version
+// and its own checksum), whichever Velka.dat they belong to.
+bool isWholeCompanion (const std::string& bytes);
+
 // Writes the companion of the given Velka.dat bytes beside Velka.dat.
 bool saveSequenceCompanion (const std::string& sequenceBytes);
 

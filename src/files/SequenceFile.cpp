@@ -186,7 +186,7 @@ bool saveSequenceData()
 {
     // The companion is written only beside the Velka.dat it belongs to.
     const auto contents = sequenceFileContents();
-    return replaceFileContents (sequenceFilePath(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size())
+    return replaceFileContents (sequenceFilePath(), reinterpret_cast<const std::uint8_t*> (contents.data()), contents.size(), MissingFolder::make)
            && saveSequenceCompanion (contents);
 }
 

@@ -20,10 +20,17 @@
 #include "midi/MidiPortRole.h"
 
 #include <atomic>
+#include <map>
 #include <string>
+#include <unordered_set>
 
 namespace
 {
+const juce::String documentTag { "PROPERTIES" };
+const juce::String valueTag { "VALUE" };
+const juce::String nameAttribute { "name" };
+const juce::String valueAttribute { "val" };
+
 // Numbers with more significant digits than this are out of every range;
 // they are refused before the conversion could wrap them into one.
 constexpr int maxSignificantDigits = 12;
@@ -163,15 +170,11 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     integer ("User Scales", userScaleCount, 0, numUserScales, 3);
     integer ("Available Scales", availableScales, 0, (1 << numScaleTypes) - 1, 32767);
 
-    // The edit buffer is never stored: the scale it was made from is, and
-    // becomes the current scale. A loaded type that is not available is 0.
+    // The edit buffer is never stored: the scale it was made from is (and
+    // becomes the current scale at the last save). A loaded type that is not
+    // available is 0.
     table.push_back ({ "Scale Type", Kind::integer, 0, [] { return numScaleTypes - 1; }, 1,
-                       []
-                       {
-                           if (scale == userScaleBufferType)
-                               scale = scaleBeforeBuffer;
-                           return scale.load();
-                       },
+                       [] { return static_cast<int> (scale == userScaleBufferType ? scaleBeforeBuffer : scale.load()); },
                        [] (int v) { scale = ((availableScales >> v) & 1) != 0 ? v : 0; } });
 
     integer ("Root Tone", root, 0, 11, 0);
@@ -189,10 +192,14 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     const char* pluginTextNames[numPluginTexts] { " File", " Format", " Index", " State" };
     for (int slot = 0; slot < numPluginSlots; ++slot)
         for (int item = 0; item < numPluginTexts; ++item)
+        {
             text (numbered ("Plug-in ", slot + 1, pluginTextNames[item]),
                   store.pluginTexts[static_cast<std::size_t> (slot)][static_cast<std::size_t> (item)], {});
+            table.back().counted = false;
+        }
 
     table.push_back ({ "Audio Out", Kind::xml });
+    table.back().counted = false;
     return table;
 }
 
@@ -200,46 +207,131 @@ SettingsStore::SettingsStore()
 {
     const auto options = storageOptions (AppPaths::settingsFolder());
     const auto named = options.getDefaultFile();
-    file = std::make_unique<juce::PropertiesFile> (whereLinksLead (named), options);
+    // Only a regular file is read: a pipe would block the start. Anything
+    // else reads as no file.
+    const auto source = whereLinksLead (named);
+    const bool regular = isRegularFile (pathFromUtf8 (source.getFullPathName().toStdString()));
+    // The store reads and writes the file itself: the framework's reading
+    // takes time in the square of the number of keys.
+    file = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    if (regular)
+        readFile (source);
     settingsFilePath = named.getFullPathName();
     settingsFolderPath = named.getParentDirectory().getFullPathName();
     keys = buildKeyTable (*this);
     transferSettings (Direction::load);
+    changeCount();
 }
 
 SettingsStore::~SettingsStore()
 {
-    if (! save())
-        juce::Logger::writeToLog ("Velka: could not write " + settingsFilePath);
+    if (! saved && ! save())
+        juce::Logger::writeToLog ("Velka: could not write " + settingsFilePath + " (" + juce::String (lastWriteFailure()) + ")");
+}
+
+bool SettingsStore::isReadable (const std::string& bytes)
+{
+    if (! juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
+        return false;
+    const auto document = juce::parseXML (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())));
+    return document != nullptr && document->hasTagName (documentTag);
+}
+
+std::uint64_t SettingsStore::changeCount()
+{
+    std::size_t ints = 0;
+    std::size_t texts = 0;
+    bool changed = false;
+    auto look = [&changed] (auto& seen, std::size_t& at, auto value)
+    {
+        if (at == seen.size())
+        {
+            seen.push_back (value);
+            changed = true;
+        }
+        else if (seen[at] != value)
+        {
+            seen[at] = value;
+            changed = true;
+        }
+        ++at;
+    };
+
+    for (const auto& key : keys)
+    {
+        if (! key.counted)
+            continue;
+        if (key.kind == Kind::text)
+            look (countedTexts, texts, key.getText());
+        else
+            look (countedInts, ints, key.getInt());
+    }
+    if (changed)
+        ++changes;
+    return changes;
 }
 
 // The framework's properties document: one VALUE element per key, holding
-// its text, or its XML element for a key whose value is one.
+// its text, or its XML element for a key whose value is one. Keys not in
+// the table (a newer version's, say) are kept as they were read.
+void SettingsStore::readFile (const juce::File& source)
+{
+    const auto doc = juce::parseXML (source);
+    if (doc == nullptr || ! doc->hasTagName (documentTag))
+        return;
+    std::map<juce::String, juce::String> values;
+    for (auto* e : doc->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute (nameAttribute);
+        if (name.isEmpty())
+            continue;
+        values[name] = e->getFirstChildElement() != nullptr
+                           ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                           : e->getStringAttribute (valueAttribute);
+    }
+    file->getAllProperties().addMap (values);
+}
+
+// The keys of the table first, in its order, then the others.
 std::string SettingsStore::settingsText()
 {
     transferSettings (Direction::save);
 
-    juce::XmlElement doc ("PROPERTIES");
+    juce::XmlElement doc (documentTag);
     const auto& values = file->getAllProperties();
-    for (int i = 0; i < values.size(); ++i)
+    auto add = [&doc] (const juce::String& name, const juce::String& value)
     {
-        auto* entry = doc.createNewChildElement ("VALUE");
-        entry->setAttribute ("name", values.getAllKeys()[i]);
-        if (auto element = juce::parseXML (values.getAllValues()[i]))
+        auto* entry = doc.createNewChildElement (valueTag);
+        entry->setAttribute (nameAttribute, name);
+        if (auto element = juce::parseXML (value))
             entry->addChildElement (element.release());
         else
-            entry->setAttribute ("val", values.getAllValues()[i]);
+            entry->setAttribute (valueAttribute, value);
+    };
+
+    std::unordered_set<juce::String> tableNames;
+    for (const auto& key : keys)
+    {
+        tableNames.insert (key.name);
+        if (const int i = values.getAllKeys().indexOf (key.name); i >= 0)
+            add (key.name, values.getAllValues()[i]);
     }
+    for (int i = 0; i < values.size(); ++i)
+        if (tableNames.count (values.getAllKeys()[i]) == 0)
+            add (values.getAllKeys()[i], values.getAllValues()[i]);
     return doc.toString().toStdString();
 }
 
 bool SettingsStore::save()
 {
+    if (scale == userScaleBufferType)
+        scale = scaleBeforeBuffer;
     const auto text = settingsText();
-    const bool saved = replaceFileContents (pathFromUtf8 (settingsFilePath.toStdString()),
-                                            reinterpret_cast<const std::uint8_t*> (text.data()), text.size());
+    const bool written = replaceFileContents (pathFromUtf8 (settingsFilePath.toStdString()),
+                                              reinterpret_cast<const std::uint8_t*> (text.data()), text.size(), MissingFolder::make);
     file->setNeedsToBeSaved (false);
-    return saved;
+    saved = saved || written;
+    return written;
 }
 
 void SettingsStore::transferSettings (Direction direction)

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +22,14 @@ public:
     static constexpr int numPluginTexts = 4; // file, format, index, state
 
     SettingsStore();
+    // Writes the file, unless save() has already written it.
     ~SettingsStore();
+
+    // The settings file's name in the settings folder.
+    static constexpr const char* fileName = "Velka.xml";
+    // Whether bytes can be read as a settings file: UTF-8 text of the
+    // framework's properties document.
+    static bool isReadable (const std::string& bytes);
 
     void transferSettings (Direction direction);
 
@@ -30,6 +38,12 @@ public:
     // Writes the settings file; false when it could not be written, and the
     // previous file then stays as it was.
     bool save();
+
+    // Counts the changes of the settings' variables: it goes up whenever one
+    // of them differs from the last call. The plug-in texts and the audio
+    // device set-up, which their owners hand over, do not count. Costs a
+    // look at each key, whatever the size of the file.
+    std::uint64_t changeCount();
 
     // The key's integer value when it lies in low..high, else the fallback;
     // a missing key gives the fallback too.
@@ -63,9 +77,11 @@ private:
         juce::String textFallback;
         std::function<juce::String()> getText;
         std::function<void (const juce::String&)> setText;
+        bool counted = true; // looked at by changeCount
     };
 
     static std::vector<Key> buildKeyTable (SettingsStore& store);
+    void readFile (const juce::File& source);
     void transferKey (const Key& key, Direction direction);
 
     std::unique_ptr<juce::PropertiesFile> file;
@@ -73,6 +89,10 @@ private:
     juce::String settingsFolderPath;
     std::unique_ptr<juce::XmlElement> savedDeviceState;
     std::vector<Key> keys;
+    std::vector<int> countedInts;
+    std::vector<juce::String> countedTexts;
+    std::uint64_t changes = 0;
+    bool saved = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsStore)
 };

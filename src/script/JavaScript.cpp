@@ -65,6 +65,7 @@ JavaScript::JavaScript (const juce::String& fileName, const juce::File& scriptFo
         addAndMakeVisible (child);
 
     loadScriptFile();
+    codeDocument.addListener (this);
 
     setOpaque (true);
     startMs = juce::Time::getMillisecondCounter();
@@ -73,7 +74,9 @@ JavaScript::JavaScript (const juce::String& fileName, const juce::File& scriptFo
 
 JavaScript::~JavaScript()
 {
-    saveScriptFile();
+    codeDocument.removeListener (this);
+    if (savedAtChange != changeCount && ! saveScriptFile())
+        juce::Logger::writeToLog ("Velka: could not write " + scriptFile().getFullPathName() + " (" + juce::String (lastWriteFailure()) + ")");
     juce::MultiTimer::stopTimer (deliveryTimerId);
 }
 
@@ -222,20 +225,45 @@ juce::File JavaScript::scriptFile() const
     return folder.getChildFile (scriptFileName);
 }
 
+// Only a regular file is read: a pipe would block the start.
 void JavaScript::loadScriptFile()
 {
-    const auto file = scriptFile();
-    juce::FileInputStream in (file);
-    const bool readable = file.existsAsFile() && in.openedOk();
-    codeEditor->loadContent (readable ? in.readEntireStreamAsString() : juce::String (sampleScript));
+    loadedBytes = readRegularFile (pathFromUtf8 (scriptFile().getFullPathName().toStdString()));
+    if (loadedBytes.has_value())
+    {
+        juce::MemoryInputStream in (loadedBytes->data(), loadedBytes->size(), false);
+        codeEditor->loadContent (in.readEntireStreamAsString());
+    }
+    else
+    {
+        codeEditor->loadContent (juce::String (sampleScript));
+    }
+    loadedAtChange = changeCount;
 }
 
-bool JavaScript::saveScriptFile() const
+std::string JavaScript::scriptText() const
+{
+    if (loadedBytes.has_value() && changeCount == loadedAtChange)
+        return *loadedBytes;
+    return codeDocument.getAllContent().toStdString();
+}
+
+bool JavaScript::saveScriptFile()
 {
     const auto text = scriptText();
-    if (replaceFileContents (pathFromUtf8 (scriptFile().getFullPathName().toStdString()),
-                             reinterpret_cast<const std::uint8_t*> (text.data()), text.size()))
-        return true;
-    juce::Logger::writeToLog ("Velka: could not write " + scriptFile().getFullPathName());
-    return false;
+    if (! replaceFileContents (pathFromUtf8 (scriptFile().getFullPathName().toStdString()),
+                              reinterpret_cast<const std::uint8_t*> (text.data()), text.size(), MissingFolder::make))
+        return false;
+    savedAtChange = changeCount;
+    return true;
+}
+
+void JavaScript::codeDocumentTextInserted (const juce::String&, int)
+{
+    ++changeCount;
+}
+
+void JavaScript::codeDocumentTextDeleted (int, int)
+{
+    ++changeCount;
 }

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The script host: runs the user's script once per event in a fresh
@@ -15,13 +17,21 @@
 // One instance lives from the main component's construction to its
 // destruction; events run whether or not the window is open.
 class JavaScript final : public juce::Component,
-                         private juce::MultiTimer
+                         private juce::MultiTimer,
+                         private juce::CodeDocument::Listener
 {
 public:
+    // The script file's name in the settings folder.
+    static constexpr const char* defaultFileName = "Velka.js";
+
     // Loads the script file `fileName` from `folder` (or the sample script).
     JavaScript (const juce::String& fileName, const juce::File& folder);
-    // Saves the script text to its file.
+    // Saves the script text to its file, unless saveScriptFile did and
+    // nothing changed since.
     ~JavaScript() override;
+
+    // Writes the script file; false when it could not be written.
+    bool saveScriptFile();
 
     static constexpr int numStaticInts = 128;
     static constexpr int numStaticArrays = 1024;
@@ -70,11 +80,11 @@ public:
     const juce::String scriptFileName;
 
     juce::CodeDocument& getDocument() { return codeDocument; }
-    // The script as the file gets it, in UTF-8.
-    std::string scriptText() const { return codeDocument.getAllContent().toStdString(); }
-    // Writes the script file now (it is also written when the host goes);
-    // false when it could not be written.
-    bool saveScriptFile() const;
+    // The script as the file gets it: every byte of the file as it was read
+    // until the editor changes the text, then the text in UTF-8.
+    std::string scriptText() const;
+    // Counts the editor's changes to the text; message thread.
+    std::uint64_t getChangeCount() const { return changeCount; }
     juce::TextEditor& getLogField() { return logField; }
     juce::TextEditor& getEventValueField() { return eventValueField; }
     juce::TextButton& getTestRunButton() { return testRunButton; }
@@ -93,6 +103,8 @@ private:
     void trimLog();
     juce::File scriptFile() const;
     void loadScriptFile();
+    void codeDocumentTextInserted (const juce::String& newText, int insertIndex) override;
+    void codeDocumentTextDeleted (int startIndex, int endIndex) override;
 
     const juce::File folder;
     // The message thread, which creates the host. Compared without the
@@ -100,6 +112,12 @@ private:
     const juce::Thread::ThreadID hostThread = juce::Thread::getCurrentThreadId();
 
     juce::CodeDocument codeDocument;
+    // The file's bytes as read, which the text shown may not hold whole (a
+    // NUL byte ends it, bytes that are not UTF-8 are changed).
+    std::optional<std::string> loadedBytes;
+    std::uint64_t changeCount = 0;
+    std::uint64_t loadedAtChange = 0;
+    std::optional<std::uint64_t> savedAtChange;
     std::unique_ptr<juce::CodeEditorComponent> codeEditor;
     juce::TextEditor logField;
     juce::TextButton testRunButton { "Test Run" };

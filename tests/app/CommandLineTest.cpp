@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P (
         CommandLineCase { "SongFile", { "--settings-dir", "x", "/tmp/My Set/Intro.velka" }, Kind::start, "x", "", "/tmp/My Set/Intro.velka" },
         CommandLineCase { "RelativeSongFile", { "Songs/Verse.velka" }, Kind::start, "", "", "Songs/Verse.velka" },
         CommandLineCase { "SecondSongFile", { "a.velka", "b.velka" }, Kind::mistake, "", "unexpected argument 'b.velka'" },
-        CommandLineCase { "PluginTrialChild", { plugintrial::option, "/tmp/verdict", "/tmp/x.vst3", "VST3" }, Kind::start, "", "" }),
+        CommandLineCase { "PluginTrialChild", { plugintrial::option, "/tmp/verdict", "/tmp/x.vst3", "VST3", "4242" }, Kind::start, "", "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (CommandLineUsageTest, NamesEveryOptionAndTheEnvironmentVariable)

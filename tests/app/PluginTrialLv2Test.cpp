@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #if JUCE_PLUGINHOST_LV2
 namespace
@@ -69,48 +68,45 @@ INSTANTIATE_TEST_SUITE_P (
                        Faulty { "Hang", hangBundle, "The plug-in did not finish loading within 10 seconds, so it is not loaded:\n  " }),
     [] (const auto& info) { return std::string (info.param.name); });
 
-// The real program restoring a saved slot whose plug-in crashes ends with
-// the crash and leaves its mark; the next start leaves that slot empty,
-// says so, restores the other slots and clears the mark.
-TEST_F (PluginTrialLv2Test, AStartAfterACrashWhileRestoringASlotLeavesThatSlotEmpty)
+// Restoring at start-up tries each saved plug-in in a child first: one that
+// crashes there is not loaded, the user is told and the slot keeps its
+// texts for the next start; the other slots are restored. A slot named by
+// the mark of a start that ended while restoring it is not even tried.
+TEST_F (PluginTrialLv2Test, RestoringLeavesOutPluginsThatCrashedAndKeepsTheirTexts)
 {
     TempFolder folder;
-    const juce::File settings (folder.text());
-    settings.getChildFile ("Velka.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
-                                                         "  <VALUE name=\"Plug-in 2 File\" val=\"" + crashBundle + "\"/>\n"
-                                                         "  <VALUE name=\"Plug-in 2 Format\" val=\"LV2\"/>\n"
-                                                         "  <VALUE name=\"Plug-in 2 Index\" val=\"0\"/>\n"
-                                                         "</PROPERTIES>\n");
-    const auto* previousServer = std::getenv ("JACK_DEFAULT_SERVER");
-    const std::string savedServer = previousServer != nullptr ? previousServer : "";
-    setenv ("JACK_DEFAULT_SERVER", ("velka-none-" + std::to_string (getpid())).c_str(), 1);
-    juce::ChildProcess velka;
-    ASSERT_TRUE (velka.start (juce::StringArray { VELKA_APP_BINARY, "--settings-dir", settings.getFullPathName() }, 0));
-    const bool ended = velka.waitForProcessToFinish (60000);
-    if (! ended)
-        velka.kill();
-    ASSERT_TRUE (ended);
-    const auto mark = settings.getChildFile ("Velka.restoring");
-    ASSERT_TRUE (mark.existsAsFile());
+    const auto mark = juce::File (folder.text()).getChildFile ("Velka.restoring");
+    const std::array<juce::String, AudioOut::numSlotTexts> crashing { crashBundle, "LV2", "0", "c3RhdGU=" };
+    const std::array<juce::String, AudioOut::numSlotTexts> marked { sineBundle, "VST3", "0", "" };
 
-    AudioOut out (nullptr, &OfflineRender::clock);
-    out.shutdownAudio();
-    for (int slot = 0; slot < AudioOut::numSlots; ++slot)
-        out.getSlot (slot)->setDialogs (std::make_unique<ScriptedPluginDialogs> (log));
-    AudioOut::SlotTexts texts;
-    texts[0] = { sineBundle, "VST3", "0", "" };
-    texts[1] = { crashBundle, "LV2", "0", "" };
-    out.restorePlugins (texts, mark);
-    EXPECT_EQ (log.warnings, juce::StringArray (alertTitle + "Plug-in slot 2 is left empty: its plug-in ended Velka "
-                                                             "while loading at the last start.\n  " + crashBundle));
-    EXPECT_TRUE (out.isPluginLoaded (0));
-    EXPECT_FALSE (out.isPluginLoaded (1));
-    EXPECT_EQ (out.getSlotTexts()[1], (std::array<juce::String, AudioOut::numSlotTexts> {}));
-    EXPECT_FALSE (mark.exists());
-    if (previousServer != nullptr)
-        setenv ("JACK_DEFAULT_SERVER", savedServer.c_str(), 1);
-    else
-        unsetenv ("JACK_DEFAULT_SERVER");
+    for (const bool markLeft : { false, true })
+    {
+        log.warnings.clear();
+        AudioOut out (nullptr, &OfflineRender::clock);
+        out.shutdownAudio();
+        for (int slot = 0; slot < AudioOut::numSlots; ++slot)
+            out.getSlot (slot)->setDialogs (std::make_unique<ScriptedPluginDialogs> (log));
+        AudioOut::SlotTexts texts;
+        texts[0] = { sineBundle, "VST3", "0", "" };
+        texts[1] = crashing;
+        texts[2] = marked;
+        if (markLeft)
+            mark.replaceWithText ("2");
+        out.restorePlugins (texts, mark);
+
+        EXPECT_TRUE (out.isPluginLoaded (0));
+        EXPECT_FALSE (out.isPluginLoaded (1));
+        EXPECT_EQ (out.isPluginLoaded (2), ! markLeft);
+        EXPECT_EQ (out.getSlotTexts()[1], crashing);
+        EXPECT_EQ (out.getSlotTexts()[2][0], marked[0]);
+        juce::StringArray expected { alertTitle + "Plug-in 2: " + crashBundle + " crashed while loading at this start; "
+                                     "it is not loaded; the slot keeps it for the next start" };
+        if (markLeft)
+            expected.add (alertTitle + "Plug-in 3: " + sineBundle + " ended Velka while loading at the last start; "
+                          "it is not loaded; the slot keeps it for the next start");
+        EXPECT_EQ (log.warnings, expected);
+        EXPECT_FALSE (mark.exists());
+    }
 }
 } // namespace
 #endif

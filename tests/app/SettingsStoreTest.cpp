@@ -338,6 +338,53 @@ TEST_F (SettingsStoreTest, UnreadableAudioOutLeavesNoDeviceState)
     EXPECT_EQ (store.takeSavedDeviceState(), nullptr);
 }
 
+// Keys the table does not know (a newer version's) come back as they were,
+// after the table's keys; a key given twice takes its last value. A value
+// that is an XML element stays one.
+TEST_F (SettingsStoreTest, UnknownKeysAreKeptAfterTheTable)
+{
+    settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"Zebra\" val=\"z\"/><VALUE name=\"BPM\" val=\"90\"/>"
+                                    "<VALUE name=\"Alpha\"><THING a=\"1\"/></VALUE><VALUE name=\"BPM\" val=\"91\"/>"
+                                    "<VALUE name=\"\" val=\"nameless\"/></PROPERTIES>");
+    {
+        SettingsStore store;
+        EXPECT_EQ (bpm.load(), 91);
+    }
+    juce::StringArray names;
+    if (auto doc = juce::parseXML (settingsFile()))
+        for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
+            names.add (e->getStringAttribute ("name"));
+    ASSERT_GE (names.size(), 3);
+    EXPECT_EQ (names[0], "Time Base");
+    EXPECT_EQ (names.indexOf ("Alpha"), names.size() - 2);
+    EXPECT_EQ (names.indexOf ("Zebra"), names.size() - 1);
+    EXPECT_EQ (names.indexOf ("BPM"), names.lastIndexOf ("BPM"));
+    const auto stored = storedSettings();
+    EXPECT_EQ (stored["Zebra"], "z");
+    EXPECT_EQ (stored["Alpha"], "<THING a=\"1\"/>");
+    EXPECT_EQ (stored["BPM"], "91");
+}
+
+// The change count goes up once per change of a setting's variable, and not
+// for the plug-in texts, which their owner hands over.
+TEST_F (SettingsStoreTest, ChangeCountFollowsTheVariables)
+{
+    SettingsStore store;
+    const auto start = store.changeCount();
+    EXPECT_EQ (store.changeCount(), start);
+    bpm = 133;
+    EXPECT_EQ (store.changeCount(), start + 1);
+    EXPECT_EQ (store.changeCount(), start + 1);
+    computerKeyboardFuncPads = "1234";
+    scaleBeforeBuffer = scale.load();
+    scale = userScaleBufferType; // stored as the scale it was made from
+    EXPECT_EQ (store.changeCount(), start + 2);
+    EXPECT_EQ (scale.load(), userScaleBufferType) << "looking does not leave the edit buffer";
+    store.pluginTexts[0] = { "/x.vst3", "VST3", "0", "c3RhdGU=" };
+    EXPECT_EQ (store.changeCount(), start + 2);
+    scale = scaleBeforeBuffer;
+}
+
 TEST_F (SettingsStoreTest, KeysAreWrittenInTableOrder)
 {
     { SettingsStore store; }

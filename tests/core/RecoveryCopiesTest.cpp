@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,83 +14,29 @@ namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> bytes (const std::string& text) { return { text.begin(), text.end() }; }
 
-class RecoveryStartTest : public ::testing::Test
+// A copy cut short anywhere, or changed in any byte, is known as damaged.
+TEST (SealedCopyTest, OnlyAWholeCopyGivesItsBytesBack)
 {
-protected:
-    // Writes a file whose modification time lies `age` seconds in the past.
-    void writeAged (const std::string& name, const std::string& text, int age)
-    {
-        folder.write (name, bytes (text));
-        fs::last_write_time (folder.path / name, fs::file_time_type::clock::now() - std::chrono::seconds (age));
-    }
+    const std::string contents = std::string ("settings\0with a NUL", 19) + std::string (300, 'x');
+    const auto sealed = sealCopy (contents);
+    EXPECT_EQ (unsealCopy (sealed), contents);
+    EXPECT_EQ (unsealCopy (sealCopy ("")), "");
 
-    bool has (const std::string& name) const { return fs::exists (folder.path / name); }
-
-    TempFolder folder;
-};
-
-// After an unclean end (the marker left behind) a copy newer than its file,
-// or without one, is taken; an older copy is dropped. After a clean end no
-// copy is taken, however new.
-TEST_F (RecoveryStartTest, CopiesNewerThanTheirFilesAreTakenAfterAnUncleanEndOnly)
-{
-    struct Case
-    {
-        const char* name;
-        bool markerLeft;
-        int fileAge;   // -1: no file
-        int copyAge;
-        bool taken;
+    auto flipped = sealed;
+    flipped[7] ^= 1;
+    auto flippedTrailer = sealed;
+    flippedTrailer.back() ^= 1;
+    const std::pair<const char*, std::string> damaged[] {
+        { "empty", "" },
+        { "three bytes", sealed.substr (0, 3) },
+        { "one byte short", sealed.substr (0, sealed.size() - 1) },
+        { "one byte more", sealed + "x" },
+        { "the bytes without trailer", contents },
+        { "a byte changed", flipped },
+        { "the checksum changed", flippedTrailer },
     };
-    const Case cases[] {
-        { "unclean, copy newer", true, 60, 10, true },
-        { "unclean, no file", true, -1, 10, true },
-        { "unclean, copy older", true, 10, 60, false },
-        { "clean, copy newer", false, 60, 10, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        for (const auto& name : folder.names())
-            fs::remove (folder.path / name);
-        if (c.markerLeft)
-            writeAged (runningMarkerName, "running\n", 100);
-        if (c.fileAge >= 0)
-            writeAged ("Velka.dat", "saved", c.fileAge);
-        writeAged ("Velka.dat.recover", "recovered", c.copyAge);
-        writeAged ("notes.txt.recover", "not ours", 1);
-
-        const auto taken = beginRun (folder.path);
-
-        EXPECT_EQ (taken, c.taken ? std::vector<std::string> { "Velka.dat" } : std::vector<std::string> {}) << c.name;
-        const auto expected = c.taken ? "recovered" : c.fileAge >= 0 ? "saved" : "";
-        EXPECT_EQ (folder.read ("Velka.dat"), bytes (expected)) << c.name;
-        EXPECT_FALSE (has ("Velka.dat.recover")) << c.name;
-        EXPECT_TRUE (has ("notes.txt.recover")) << c.name;
-        EXPECT_TRUE (has (runningMarkerName)) << c.name << ": this run's marker";
-    }
-}
-
-// A clean end removes the copies that the files were written after, and the
-// marker; a copy whose file could not be written stays, with the marker, so
-// the next start takes it.
-TEST_F (RecoveryStartTest, CleanEndKeepsOnlyCopiesWhoseFileWasNotWritten)
-{
-    beginRun (folder.path);
-    writeAged ("Velka.xml.recover", "settings copy", 30);
-    writeAged ("Velka.xml", "settings saved", 0);
-    endRun (folder.path);
-    EXPECT_EQ (folder.names(), std::vector<std::string> { "Velka.xml" });
-
-    beginRun (folder.path);
-    writeAged ("Velka.dat", "old", 60);
-    writeAged ("Velka.dat.recover", "newer", 10);
-    endRun (folder.path);
-    EXPECT_TRUE (has ("Velka.dat.recover"));
-    ASSERT_TRUE (has (runningMarkerName));
-
-    EXPECT_EQ (beginRun (folder.path), std::vector<std::string> { "Velka.dat" });
-    EXPECT_EQ (folder.read ("Velka.dat"), bytes ("newer"));
+    for (const auto& [what, copy] : damaged)
+        EXPECT_FALSE (unsealCopy (copy).has_value()) << what;
 }
 
 class RecoveryCopiesTest : public ::testing::Test
@@ -105,10 +49,11 @@ protected:
                                                 [this] { return setting; } } });
     }
 
+    // The file's bytes in the sealed copy.
     std::string copyOf (const std::string& name) const
     {
         const auto read = folder.read (name + recoveryCopySuffix);
-        return { read.begin(), read.end() };
+        return unsealCopy ({ read.begin(), read.end() }).value_or ("(damaged copy)");
     }
 
     bool hasCopy (const std::string& name) const { return fs::exists (folder.path / (name + recoveryCopySuffix)); }
@@ -186,7 +131,11 @@ TEST_F (RecoveryCopiesTest, FailedWriteIsReportedOnceAndTriedAgain)
 {
     auto copies = makeCopies();
     std::vector<std::string> failed;
-    copies.onWriteFailed = [&failed] (const std::string& name) { failed.push_back (name); };
+    copies.onWriteFailed = [&failed] (const std::string& name, const std::string& reason)
+    {
+        EXPECT_FALSE (reason.empty());
+        failed.push_back (name);
+    };
 
     // The copy cannot be made where a folder of its name stands.
     fs::create_directories (folder.path / "Velka.dat.recover.part");

@@ -274,11 +274,15 @@ TEST_F (SequenceFileTest, LinkedFileThatCannotBeWrittenStaysAsItWas)
     }
 }
 
-TEST_F (SequenceFileTest, SaveIntoMissingFolderFails)
+// The settings folder removed while the program ran is made again.
+TEST_F (SequenceFileTest, SaveIntoAFolderRemovedMeanwhileMakesItAgain)
 {
-    host.folder = (folder.path / "absent").string();
-    EXPECT_FALSE (saveSequenceData());
-    EXPECT_FALSE (std::filesystem::exists (folder.path / "absent"));
+    host.folder = (folder.path / "gone" / "Velka").string();
+    editTrack3();
+    ASSERT_TRUE (saveSequenceData());
+    clearSequenceData();
+    ASSERT_TRUE (loadSequenceData());
+    EXPECT_EQ (steps[2][41].Note[3], 67);
 }
 
 // A field out of its range takes its default; every other byte stays.
