@@ -24,8 +24,6 @@ static_assert (std::atomic<bool>::is_always_lock_free);
 enum class Ending { none, orderly, emergency };
 std::atomic<Ending> ending { Ending::none };
 
-// The watchdog's wake-up: written by a handler, and at the destruction.
-int watchdogWriteEnd = -1;
 
 // How often the message thread looks at the request where nothing wakes it.
 constexpr int pollPeriodMs = 200;
@@ -95,6 +93,8 @@ void stopWatchingSession()
 }
 #else
 int wakeWriteEnd = -1;
+// The watchdog's wake-up: written by a handler, and at the destruction.
+int watchdogWriteEnd = -1;
 
 void handleSignal (int)
 {
