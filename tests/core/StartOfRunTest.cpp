@@ -106,7 +106,9 @@ TEST_F (StartOfRunTest, OnlyWholeCopiesReplaceTheirFilesAfterAnUncleanEnd)
         EXPECT_EQ (read ("Velka.dat"), c.fileAfter) << c.what;
         EXPECT_FALSE (has ("Velka.dat.recover")) << c.what;
         if (! c.damaged.empty())
+        {
             EXPECT_EQ (read (c.damaged[0]), c.copy) << c.what << ": the damaged copy is kept as it was";
+        }
         EXPECT_TRUE (has ("notes.txt.recover")) << c.what;
         EXPECT_EQ (read (runningMarkerName), "running\n") << c.what << ": this run's marker";
     }
