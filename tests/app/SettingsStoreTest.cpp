@@ -358,7 +358,7 @@ TEST_F (SettingsStoreTest, UnknownKeysAreKeptAfterTheTable)
     EXPECT_EQ (names[0], "Time Base");
     EXPECT_EQ (names.indexOf ("Alpha"), names.size() - 2);
     EXPECT_EQ (names.indexOf ("Zebra"), names.size() - 1);
-    EXPECT_EQ (names.indexOf ("BPM"), names.lastIndexOf ("BPM"));
+    EXPECT_EQ (names.indexOf ("BPM", false, names.indexOf ("BPM") + 1), -1) << "a key given twice is written once";
     const auto stored = storedSettings();
     EXPECT_EQ (stored["Zebra"], "z");
     EXPECT_EQ (stored["Alpha"], "<THING a=\"1\"/>");
