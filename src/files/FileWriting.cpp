@@ -187,6 +187,27 @@ bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t*
     return written;
 }
 
+bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    const auto target = followLinks (to);
+    if (target.empty())
+        return false;
+    if (renameOver (from, target))
+        return syncFolder (target.parent_path()) || failed ("cannot flush the folder");
+   #if ! defined(_WIN32)
+    if (errno != EXDEV)
+        return failed ("cannot rename");
+   #endif
+    // Across file systems, or where the system would not rename: a copy
+    // written whole over the target, then the file goes.
+    const auto bytes = readRegularFile (from);
+    if (! bytes || ! replaceFileContents (target, reinterpret_cast<const std::uint8_t*> (bytes->data()), bytes->size()))
+        return false;
+    std::error_code error;
+    std::filesystem::remove (from, error);
+    return true;
+}
+
 const std::string& lastWriteFailure()
 {
     return writeFailure;

@@ -28,6 +28,12 @@ enum class MissingFolder { fail, make };
 bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t* data, std::size_t size,
                           MissingFolder missingFolder = MissingFolder::fail);
 
+// Renames a file over another (through a link, as above) and flushes the
+// folder; the other stays whole until the rename. Where the two lie on
+// different file systems (the other is a link into a synced folder, say),
+// the file is copied over the other the same way and only then removed.
+bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Why the last write of this thread that failed did, in the system's words.
 const std::string& lastWriteFailure();
 
