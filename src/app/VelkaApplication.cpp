@@ -229,12 +229,13 @@ void VelkaApplication::reportStart (const StartReport& report)
     if (report.empty())
         return;
     const auto text = describeStart (report);
-    for (const auto& line : juce::StringArray::fromLines (text))
-        if (line.isNotEmpty())
-            juce::Logger::writeToLog ("Velka: " + line);
+    // Without windows the message itself goes to the standard error.
     if (! UserMessages::isWindowless())
-        UserMessages::show (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery",
-                            text + "\n\nFolder: " + AppPaths::settingsFolder().getFullPathName());
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (line.isNotEmpty())
+                juce::Logger::writeToLog ("Velka: " + line);
+    UserMessages::show (juce::MessageBoxIconType::InfoIcon, "VELKA Recovery",
+                        text + "\n\nFolder: " + AppPaths::settingsFolder().getFullPathName());
 }
 
 void VelkaApplication::shutdown()

@@ -247,6 +247,28 @@ e2e_expected_cleanup() {
   fi
 }
 
+# Prints file $1 as Velka's recovery copy of it: its bytes, "VLKR", their
+# length (8 bytes) and their FNV-1a (4 bytes), little-endian.
+e2e_seal_copy() {
+  local hash=2166136261 count=0 byte
+  for byte in $(od -An -tu1 -v "$1"); do
+    hash=$(( ((hash ^ byte) * 16777619) & 0xFFFFFFFF ))
+    count=$((count + 1))
+  done
+  cat "$1"
+  printf 'VLKR'
+  e2e_little_endian "$count" 8
+  e2e_little_endian "$hash" 4
+}
+
+# Prints number $1 as $2 little-endian bytes.
+e2e_little_endian() {
+  local i
+  for ((i = 0; i < $2; i++)); do
+    printf "\\x$(printf %02x $((($1 >> (8 * i)) & 255)))"
+  done
+}
+
 # Clicks "EXIT" in window $1 once and waits for the program to end with 0.
 e2e_click_exit() {
   xdotool mousemove --window "$1" 287 183 click 1

@@ -34,7 +34,8 @@ transport tempo 150
 e2e_write_settings 'Instrument MIDI Out=headless-log:notes' 'Routing Tr1=2' 'BPM=90' \
   'Sync MIDI In=jack_midi_clock:mclk_out' 'Sync Source=1'
 # The last run "did not end cleanly": its script's recovery copy is taken.
-echo '// the script as it was' >"$settings/Velka.js.recover"
+echo '// the script as it was' >"$E2E_TMP/script-copy"
+e2e_seal_copy "$E2E_TMP/script-copy" >"$settings/Velka.js.recover"
 touch "$settings/Velka.running"
 
 "$E2E_VELKA" --no-gui --settings-dir "$settings" >"$E2E_TMP/app.out" 2>"$E2E_TMP/app.err" 3>&- 4>&- 5>&- &
