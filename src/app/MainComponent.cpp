@@ -59,6 +59,7 @@ MainComponent::MainComponent()
    #endif
     midiDev = std::make_unique<MidiDev> (createPlatformMidiBackend());
     settingsStore = std::make_unique<SettingsStore>();
+    midiDev->openSavedInputs();
 
     startTime = timeline::now();
     clockThread = std::make_unique<SequencerClockThread> (startTime);
@@ -91,9 +92,14 @@ MainComponent::MainComponent()
 
     buildColourCodes();
     buildKeyNames();
+    // The saved outputs open now, the inputs at the start: a pad pressed as
+    // the window appears is heard.
+    midiDev->pollDevices();
 
     clockThread->start();
     jackClock = createJackClockDriver (*clockThread, *midiDev);
+    if (jackClock != nullptr)
+        jackClock->follow();
     linkSession = std::make_unique<LinkSession>();
     passCall = std::make_unique<PeriodicCall> (uiPassPeriodMs, [this] { userInterfacePass(); });
     coreReady.store (1, std::memory_order_release);

@@ -22,7 +22,8 @@ public:
     {
         // What was sent last (the silence before a close, the panic at
         // shut-down) still goes out before the port does.
-        for (int waited = 0; waited < drainTimeoutMs && session->isAlive() && state->ring.readable() > 0; ++waited)
+        for (int waited = 0; waited < drainTimeoutMs && session->isAlive()
+                             && state->ring.readable() + state->nowRing.readable() > 0; ++waited)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         // Disconnected while the process callback still clears its buffer
         // every cycle: a buffer left as it was would be read again and again.
@@ -42,9 +43,16 @@ public:
     {
         if (! session->isAlive() || ! state->connected.load (std::memory_order_acquire))
             return false;
-        const JackOutHeader header { session->dueFrame (time), static_cast<std::uint32_t> (message.getRawDataSize()) };
+        const auto size = static_cast<std::uint32_t> (message.getRawDataSize());
+        if (time < 0.0)
+        {
+            const auto lastCycleStart = jack_last_frame_time (session->client);
+            const juce::SpinLock::ScopedLockType sl (writerLock);
+            return state->sendNow (message.getRawData(), size, lastCycleStart);
+        }
+        const auto due = session->dueFrame (time);
         const juce::SpinLock::ScopedLockType sl (writerLock);
-        return state->ring.write (&header, sizeof header, message.getRawData(), header.size);
+        return state->sendAt (due, message.getRawData(), size);
     }
 
     bool reachesDevice() override { return session->reaches (*state); }
@@ -119,6 +127,9 @@ public:
 private:
     void readLoop()
     {
+        // A press waits for this thread before the message thread hears it;
+        // where real-time scheduling is not allowed it reads as before.
+        static_cast<void> (session->raiseToClientPriority());
         std::vector<std::uint8_t> bytes;
         while (! finished.load())
         {

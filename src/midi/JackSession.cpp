@@ -5,6 +5,7 @@
 #include "engine/MidiStatus.h"
 
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +20,12 @@ const char* const defaultClientName = "Velka";
 constexpr int detachTimeoutMs = 500;
 // How many periods the frame estimate runs on past the last cycle seen.
 constexpr double stalledPeriods = 4.0;
+// How far from the last cycle's start the due frame of a note-on still
+// queued can be: later than 10 s (at 48 kHz) it is one from long ago whose
+// frame count has since wrapped; earlier than a second, one stamped that
+// late by its sender.
+constexpr std::int32_t queuedAheadFrames = 480000;
+constexpr std::int32_t queuedLateFrames = 48000;
 
 void ignoreJackMessage (const char*) {}
 
@@ -31,6 +38,25 @@ std::shared_ptr<JackSession> liveCurrentSession()
 {
     auto session = current.lock();
     return session != nullptr && session->isAlive() ? session : nullptr;
+}
+
+// Writes what was sent for now at the cycle's first frame, in order; what
+// does not fit the buffer waits for the next cycle.
+void writeNowEvents (JackMidiOutput& out, void* buffer)
+{
+    JackNowHeader header {};
+    while (out.nowRing.peek (&header, sizeof header) && out.nowRing.readable() >= sizeof header + header.size)
+    {
+        if (auto* destination = jack_midi_event_reserve (buffer, 0, header.size))
+        {
+            out.nowRing.read (nullptr, sizeof header);
+            out.nowRing.read (destination, header.size);
+            continue;
+        }
+        if (jack_midi_get_event_count (buffer) > 0)
+            return;
+        out.nowRing.read (nullptr, sizeof header + header.size); // can never fit a buffer
+    }
 }
 
 // Marks the messages before the withdrawal at `end` (a ring offset) that it
@@ -75,6 +101,7 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
     jack_midi_clear_buffer (buffer);
+    writeNowEvents (out, buffer);
     const jack_nframes_t cycleStart = jack_last_frame_time (client);
     jack_nframes_t lastOffset = 0;
     std::size_t queued = out.ring.readable();
@@ -138,6 +165,33 @@ bool JackMidiOutput::withdraw (jack_nframes_t fromFrame, const MidiWithdrawal& w
 {
     const JackOutHeader header { fromFrame, sizeof what, JackOutHeader::withdrawal };
     return ring.write (&header, sizeof header, &what, sizeof what);
+}
+
+bool JackMidiOutput::sendAt (jack_nframes_t dueFrame, const std::uint8_t* bytes, std::uint32_t size)
+{
+    const JackOutHeader header { dueFrame, size };
+    if (! ring.write (&header, sizeof header, bytes, size))
+        return false;
+    if (size == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] != 0)
+        noteOnDue[(bytes[0] & 0x0Fu) * 128u + (bytes[1] & 0x7Fu)] = dueFrame;
+    return true;
+}
+
+bool JackMidiOutput::sendNow (const std::uint8_t* bytes, std::uint32_t size, jack_nframes_t lastCycleStart)
+{
+    const int kind = size == 3 ? bytes[0] & 0xF0 : 0;
+    if (kind == 0x80 || (kind == 0x90 && bytes[2] == 0))
+    {
+        const auto due = noteOnDue[(bytes[0] & 0x0Fu) * 128u + (bytes[1] & 0x7Fu)];
+        const auto ahead = static_cast<std::int32_t> (due - lastCycleStart);
+        const auto channel = static_cast<std::int8_t> (bytes[0] & 0x0F);
+        const auto note = static_cast<std::int8_t> (bytes[1] & 0x7F);
+        if (ahead > -queuedLateFrames && ahead < queuedAheadFrames
+            && ! withdraw (lastCycleStart - queuedLateFrames, { true, false, channel, note }))
+            return false;
+    }
+    const JackNowHeader header { size };
+    return nowRing.write (&header, sizeof header, bytes, size);
 }
 
 std::shared_ptr<JackSession> JackSession::existing()
@@ -287,6 +341,14 @@ bool JackSession::cycleStartFrame (std::uint32_t& frame)
         return false;
     frame = jack_last_frame_time (client);
     return true;
+}
+
+bool JackSession::raiseToClientPriority()
+{
+    if (! alive.load() || jack_is_realtime (client) == 0)
+        return false;
+    const int priority = std::max (1, jack_client_real_time_priority (client) - 1);
+    return jack_acquire_real_time_scheduling (pthread_self(), priority) == 0;
 }
 
 double JackSession::outputLatencySeconds() const

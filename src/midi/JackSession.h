@@ -53,9 +53,32 @@ struct JackInHeader
 
 constexpr std::size_t jackRingBytes = 1 << 16;
 
+// What travels before each message sent for "now" in its ring.
+struct JackNowHeader
+{
+    std::uint32_t size;
+};
+
 struct JackMidiOutput : JackPortLink
 {
+    // Messages meant for a time, each at the frame it is due.
     ByteRing ring { jackRingBytes };
+    // Messages meant for now, at the first frame of the next cycle: they
+    // never wait behind a message queued for later.
+    ByteRing nowRing { jackRingBytes };
+
+    // Writer side (senders take turns): queues a message meant for a frame.
+    // False when the ring is full.
+    bool sendAt (jack_nframes_t dueFrame, const std::uint8_t* bytes, std::uint32_t size);
+    // Writer side: queues a message for now, at the first frame of the cycle
+    // after `lastCycleStart`. A note-off whose note-on may still be queued
+    // takes that note-on back first, so that the note does not start after
+    // its end. False when a ring is full.
+    bool sendNow (const std::uint8_t* bytes, std::uint32_t size, jack_nframes_t lastCycleStart);
+
+    // Writer side: the due frame of the latest note-on queued, per channel
+    // and note.
+    std::array<jack_nframes_t, 16 * 128> noteOnDue {};
 
     // Writer side, taking turns with the sends: queues a withdrawal of the
     // messages queued so far that match `what` and are due at `fromFrame` or
@@ -96,10 +119,13 @@ public:
 // While its server runs, it is the frame source of the timeline.
 //
 // The process callback never waits for a lock and never allocates: MIDI
-// crosses it in lock-free rings. Outgoing messages are written at the frame of the time
-// they are meant for plus a constant latency (one period and a safety
-// margin), so the jitter of the sending thread never reaches the port; late
-// ones go out at once, in order.
+// crosses it in lock-free rings. Outgoing messages meant for a time are
+// written at the frame of that time plus a constant latency (one period and
+// a safety margin), so the jitter of the sending thread never reaches the
+// port; late ones go out at once, in order. Messages meant for now go out
+// at the first frame of the next cycle, ahead of everything queued for a
+// time: "now" is the start of the last cycle that ran, which a stalled or
+// skipping server cannot push into the future.
 class JackSession final : public timeline::FrameSource
 {
 public:
@@ -132,13 +158,19 @@ public:
     double sampleRate() override { return jack_get_sample_rate (client); }
 
     // The frame a message stamped with a time on the timeline is meant for,
-    // or that of now for a negative time, plus the output latency.
+    // or that of now for a negative time, plus the output latency. Messages
+    // for now itself take JackMidiOutput::sendNow instead.
     jack_nframes_t dueFrame (double time);
     // The constant output latency in seconds: what a message stamped with a
     // time is later than that time at the port.
     double outputLatencySeconds() const;
 
     bool isAlive() const { return alive.load(); }
+
+    // Gives the calling thread real-time scheduling just below the process
+    // thread's, where the server runs real-time and the system allows it;
+    // false when it stays an ordinary thread.
+    bool raiseToClientPriority();
     std::uint32_t getGraphVersion() const { return graphVersion.load (std::memory_order_acquire); }
 
     // The full names of other clients' ports of one type and direction.

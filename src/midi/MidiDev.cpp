@@ -17,6 +17,11 @@ namespace
 {
 constexpr std::array<MidiPortRole, 3> inputRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn, MidiPortRole::SyncIn };
 constexpr std::array<MidiPortRole, 3> outputRoles { MidiPortRole::ControllerOut, MidiPortRole::InstrumentOut, MidiPortRole::SyncOut };
+constexpr std::array<MidiPortRole, numMidiPortRoles> allRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn,
+                                                                MidiPortRole::ControllerOut, MidiPortRole::InstrumentOut,
+                                                                MidiPortRole::SyncOut, MidiPortRole::SyncIn };
+// The inputs a player presses: opened first at start-up.
+constexpr std::array<MidiPortRole, 2> playedInputRoles { MidiPortRole::ControllerIn, MidiPortRole::KeyboardIn };
 
 std::span<const MidiPortRole> rolesOf (MidiDirection direction)
 {
@@ -137,7 +142,7 @@ void MidiDev::pollDevices()
     }
     if (firstTick)
     {
-        restoreSavedSelections();
+        restoreSavedSelections (allRoles);
         firstTick = false;
     }
     noteSyncRoles();
@@ -399,19 +404,26 @@ void MidiDev::closePort (MidiDirection direction, int index)
     }
 }
 
-void MidiDev::restoreSavedSelections()
+void MidiDev::openSavedInputs()
 {
-    for (int r = 0; r < numMidiPortRoles; ++r)
+    rescanDevices (MidiDirection::input);
+    restoreSavedSelections (playedInputRoles);
+}
+
+void MidiDev::restoreSavedSelections (std::span<const MidiPortRole> roles)
+{
+    for (const auto role : roles)
     {
-        const auto& saved = midiPortDeviceNames[static_cast<size_t> (r)];
+        const auto r = static_cast<size_t> (role);
+        const auto& saved = midiPortDeviceNames[r];
         if (saved.isEmpty())
             continue;
-        auto& box = selectors[static_cast<size_t> (r)].comboBox;
+        auto& box = selectors[r].comboBox;
         for (int i = 0; i < box.getNumItems(); ++i)
         {
             if (box.getItemText (i) == saved)
             {
-                box.setSelectedId (box.getItemId (i), juce::sendNotificationAsync);
+                box.setSelectedId (box.getItemId (i), juce::sendNotificationSync);
                 break;
             }
         }

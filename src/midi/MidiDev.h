@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 // One device of one direction, shared by reference count so that a sender
@@ -40,8 +41,8 @@ struct MidiPortSelector
 
 // Owns every MIDI port: lists the devices of the backend every 500 ms, opens
 // the device chosen for each of the six roles, restores the choices of the
-// last run on the first poll, sends to the outputs and queues what the inputs
-// receive for the message thread. A device that goes on its own stays
+// last run on the first poll (which the owner makes at start-up), sends to
+// the outputs and queues what the inputs receive for the message thread. A device that goes on its own stays
 // closed; one that goes with its server (JACK) is opened again when its
 // server brings it back.
 class MidiDev final : public juce::Component,
@@ -91,9 +92,13 @@ public:
     juce::ComboBox& getComboBox (MidiPortRole role) { return selector (role).comboBox; }
 
     // The poll's work: list both directions, open again a chosen device
-    // that its port no longer reaches, and restore the saved choices on the
-    // first call.
+    // that its port no longer reaches, and open the saved choices on the
+    // first call, before it returns.
     void pollDevices();
+    // Lists the inputs and opens the saved controller and keyboard inputs at
+    // once, before the rest of start-up: what they hear meanwhile waits for
+    // the message thread instead of being lost.
+    void openSavedInputs();
 
     void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) override;
 
@@ -139,7 +144,7 @@ private:
     enum class OpenFailure { alert, quiet };
     bool openPort (MidiDirection direction, int index, MidiPortRole role, OpenFailure onFailure = OpenFailure::alert);
     void closePort (MidiDirection direction, int index);
-    void restoreSavedSelections();
+    void restoreSavedSelections (std::span<const MidiPortRole> roles);
     void rememberSelection (MidiPortRole role);
     void noteOpenOutputs(); // under sendLock, after any change of the open outputs
 

@@ -188,6 +188,55 @@ private:
     TestJackClient jack { "stop-sender", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, process, this };
 };
 
+// A JACK client of the test with one MIDI input port, "cycle-recorder:in",
+// that counts its cycles and keeps each message with the cycle it came in
+// and its frame in that cycle.
+class CycleRecorder
+{
+public:
+    struct Arrival
+    {
+        Bytes bytes;
+        std::uint32_t cycle;
+        jack_nframes_t offset;
+    };
+
+    bool isOpen() const { return jack.isOpen(); }
+    std::uint32_t cycle() const { return cycles.load(); }
+
+    std::vector<Arrival> arrivals() const
+    {
+        return { kept.begin(), kept.begin() + static_cast<std::ptrdiff_t> (count.load()) };
+    }
+
+private:
+    static void process (void* owner, void* buffer, jack_nframes_t, jack_nframes_t)
+    {
+        auto& self = *static_cast<CycleRecorder*> (owner);
+        const auto cycle = self.cycles.load();
+        for (std::uint32_t e = 0; e < jack_midi_get_event_count (buffer); ++e)
+        {
+            jack_midi_event_t event;
+            const auto n = self.count.load();
+            if (jack_midi_event_get (&event, buffer, e) != 0 || n >= self.kept.size() || event.size > 3)
+                continue;
+            auto& arrival = self.kept[n];
+            arrival.bytes.assign (event.buffer, event.buffer + event.size);
+            arrival.cycle = cycle;
+            arrival.offset = event.time;
+            self.count.store (n + 1);
+        }
+        self.cycles.store (cycle + 1);
+    }
+
+    // Room for every message of a test, made before the client starts: the
+    // cycle only assigns to bytes whose capacity is already there.
+    std::vector<Arrival> kept = std::vector<Arrival> (256, Arrival { Bytes (3), 0, 0 });
+    std::atomic<std::size_t> count { 0 };
+    std::atomic<std::uint32_t> cycles { 0 };
+    TestJackClient jack { "cycle-recorder", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, process, this };
+};
+
 class JackMidiTest : public ::testing::Test
 {
 protected:
@@ -589,6 +638,92 @@ INSTANTIATE_TEST_SUITE_P (PeerOrServer, JackPeerComesBackTest,
                                              Return { "PeerAcrossPolls", false, true, false },
                                              Return { "ServerAcrossPolls", true, true, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
+// Messages for now go out at the first frame of the cycle after the one
+// that runs when they are sent, ahead of what is queued for a later time,
+// also in the cycles right after the server stood still for a while (its
+// frame clock then runs ahead of the cycles for a second or two).
+TEST_F (JackMidiTest, MessagesForNowGoOutAtTheNextCycleStart)
+{
+    ASSERT_TRUE (server.start());
+    CycleRecorder recorder;
+    ASSERT_TRUE (recorder.isOpen());
+    openDev();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "cycle-recorder:in"));
+
+    struct Sent
+    {
+        std::uint8_t note;
+        std::uint32_t cycle;
+    };
+    std::vector<Sent> sent;
+    auto sendNotes = [&] (int count, std::uint8_t first)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const auto note = static_cast<std::uint8_t> (first + k);
+            sent.push_back ({ note, recorder.cycle() });
+            ASSERT_TRUE (dev->sendToInstrument (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100))));
+            std::this_thread::sleep_for (7ms);
+        }
+    };
+    // A tick's message queued for later does not hold them up.
+    ASSERT_TRUE (dev->sendToInstrument (juce::MidiMessage::midiClock(), timeline::now() + 0.5));
+    sendNotes (20, 20);
+    ASSERT_TRUE (server.stall (60));
+    sendNotes (40, 40);
+
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.arrivals().size() >= sent.size() + 1; }, 5s));
+    const auto arrivals = recorder.arrivals();
+    ASSERT_EQ (arrivals.size(), sent.size() + 1);
+    for (std::size_t k = 0; k < sent.size(); ++k)
+    {
+        SCOPED_TRACE ("note " + std::to_string (sent[k].note));
+        EXPECT_EQ (arrivals[k].bytes, (Bytes { 0x90, sent[k].note, 100 }));
+        EXPECT_EQ (arrivals[k].offset, 0u);
+        // The cycle running at the send may be past Velka and not yet at
+        // the recorder: then the message comes in the recorder's next one.
+        EXPECT_LE (arrivals[k].cycle - sent[k].cycle, 2u);
+    }
+    EXPECT_EQ (arrivals.back().bytes, (Bytes { 0xF8 }));
+    dev.reset();
+}
+
+// A note-off for now takes back its note's note-on still queued for a later
+// frame (the note would otherwise start after its end and sound on), and
+// nothing else: not a note-on of another channel, not one queued after it.
+TEST_F (JackMidiTest, ANoteOffForNowTakesBackItsQueuedNoteOn)
+{
+    ASSERT_TRUE (server.start());
+    CycleRecorder recorder;
+    ASSERT_TRUE (recorder.isOpen());
+    openDev();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "cycle-recorder:in"));
+
+    const double later = timeline::now() + 0.2;
+    const auto send = [&] (Bytes bytes, double time)
+    {
+        ASSERT_TRUE (dev->sendToInstrument (juce::MidiMessage (bytes.data(), static_cast<int> (bytes.size())), time));
+    };
+    send ({ 0x90, 60, 100 }, later);
+    send ({ 0x91, 60, 100 }, later);
+    const auto firstNow = recorder.cycle();
+    send ({ 0x90, 60, 0 }, MidiDev::sendNow);
+    send ({ 0x80, 61, 0 }, MidiDev::sendNow);
+    send ({ 0x90, 60, 101 }, later + 0.01);
+
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.arrivals().size() >= 4; }, 5s));
+    std::this_thread::sleep_for (300ms); // nothing more may arrive
+    const auto arrivals = recorder.arrivals();
+    std::vector<Bytes> order;
+    for (const auto& arrival : arrivals)
+        order.push_back (arrival.bytes);
+    EXPECT_EQ (order, (std::vector<Bytes> { { 0x90, 60, 0 }, { 0x80, 61, 0 }, { 0x91, 60, 100 }, { 0x90, 60, 101 } }));
+    ASSERT_GE (arrivals.size(), 2u);
+    EXPECT_LE (arrivals[0].cycle - firstNow, 2u);
+    EXPECT_EQ (arrivals[0].offset, 0u);
+    dev.reset();
+}
+
 } // namespace
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,14 @@ bool PrivateJackServer::start()
     }
     stop();
     return false;
+}
+
+bool PrivateJackServer::stall (int milliseconds)
+{
+    if (pid <= 0 || kill (pid, SIGSTOP) != 0)
+        return false;
+    std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds));
+    return kill (pid, SIGCONT) == 0;
 }
 
 void PrivateJackServer::stop()

@@ -33,6 +33,11 @@ public:
 
     const std::string& name() const { return serverName; }
 
+    // Holds the server still for `milliseconds` (no cycle runs) and lets it
+    // go on, as a server kept from running by the system does; false when
+    // it does not run.
+    bool stall (int milliseconds);
+
     static constexpr int sampleRate = 48000;
     static constexpr int periodFrames = 256;
 
