@@ -81,10 +81,13 @@ bool computerModifierKeysChanged (const juce::ModifierKeys& modifiers)
     return true;
 }
 
+// The keys held when the focus goes send no release: the pads they hold are
+// let go as if every key came up. Pads held on a controller stay held (a
+// message box that takes the focus does not end a gesture on the pads).
 void computerKeyboardFocusLost()
 {
     if (scriptTakesKeys())
         scriptFocusLost();
     else
-        releaseAllPads();
+        pollComputerKeyboard ([] (int) { return false; });
 }
