@@ -121,25 +121,8 @@ MainComponent::~MainComponent()
 
     if (! saveCurrentSong())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
-    const auto folder = pathFromUtf8 (getSettingsFolderPath().toStdString());
     std::vector<std::string> notWritten;
-    // Once a file is written whole its recovery copy goes; a file that could
-    // not be written keeps its copy for the next start.
-    auto settle = [&folder, &notWritten] (bool written, std::initializer_list<std::string> names)
-    {
-        for (const auto& name : names)
-        {
-            if (written)
-            {
-                fileSaved (folder, name);
-                continue;
-            }
-            notWritten.push_back (name);
-            juce::Logger::writeToLog ("Velka: could not write " + juce::String (name) + " ("
-                                      + juce::String (lastWriteFailure()) + ")");
-        }
-    };
-    settle (saveSequenceData(), { sequenceFileName, sequenceCompanionName() });
+    settleCopies (saveSequenceData(), { sequenceFileName, sequenceCompanionName() }, notWritten);
 
     deleteWindow (controllerScreenWindow);
     deleteWindow (settingsWindow);
@@ -148,11 +131,13 @@ MainComponent::~MainComponent()
     shutDownController();
     panic();
 
-    settle (javaScript->saveScriptFile(), { javaScript->scriptFileName.toStdString() });
+    settleCopies (javaScript->saveScriptFile(), { javaScript->scriptFileName.toStdString() }, notWritten);
     destroyScriptHost();
     audioOut->removeChangeListener (this);
     gatherSettings();
-    settle (settingsStore->save(), { SettingsStore::fileName });
+    settleCopies (settingsStore->save(), { SettingsStore::fileName }, notWritten);
+    for (const auto& name : notWritten)
+        juce::Logger::writeToLog ("Velka: could not write " + juce::String (name));
     settingsStore.reset();
     if (onFilesSaved)
         onFilesSaved (notWritten);
@@ -428,25 +413,30 @@ void MainComponent::tellSongOutcome (const SongOutcome& outcome)
     UserMessages::show (juce::MessageBoxIconType::WarningIcon, "VELKA Songs", text);
 }
 
-// A file written whole drops its recovery copy, which is older.
-juce::StringArray MainComponent::saveFiles()
+// Once a file is written whole its recovery copy, which is older, goes; a
+// file that could not be written keeps its copy for the next start.
+void MainComponent::settleCopies (bool written, std::initializer_list<std::string> names, std::vector<std::string>& notWritten) const
 {
     const auto folder = pathFromUtf8 (getSettingsFolderPath().toStdString());
-    juce::StringArray failed;
-    auto settle = [&folder, &failed] (bool written, std::initializer_list<std::string> names)
+    for (const auto& name : names)
     {
-        for (const auto& name : names)
-        {
-            if (written)
-                fileSaved (folder, name);
-            else
-                failed.add (juce::String::fromUTF8 (name.c_str()));
-        }
-    };
-    settle (saveSequenceData(), { sequenceFileName, sequenceCompanionName() });
+        if (written)
+            fileSaved (folder, name);
+        else
+            notWritten.push_back (name + " (" + lastWriteFailure() + ")");
+    }
+}
+
+juce::StringArray MainComponent::saveFiles()
+{
+    std::vector<std::string> notWritten;
+    settleCopies (saveSequenceData(), { sequenceFileName, sequenceCompanionName() }, notWritten);
     gatherSettings();
-    settle (settingsStore->save(), { SettingsStore::fileName });
-    settle (javaScript->saveScriptFile(), { javaScript->scriptFileName.toStdString() });
+    settleCopies (settingsStore->save(), { SettingsStore::fileName }, notWritten);
+    settleCopies (javaScript->saveScriptFile(), { javaScript->scriptFileName.toStdString() }, notWritten);
+    juce::StringArray failed;
+    for (const auto& name : notWritten)
+        failed.add (juce::String::fromUTF8 (name.c_str()));
     if (! saveCurrentSong())
         failed.add ("the current song");
     return failed;

@@ -96,6 +96,7 @@ private:
     // store, which writes what it holds.
     void gatherSettings();
     std::string settingsFingerprint() const;
+    void settleCopies (bool written, std::initializer_list<std::string> names, std::vector<std::string>& notWritten) const;
     void startRecoveryCopies();
     // Whether the start-up will resume Velka.dat: "Auto Resume" is on and
     // the file has the size it is read with.

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
@@ -297,28 +298,37 @@ std::string SettingsStore::settingsText()
 {
     transferSettings (Direction::save);
 
-    juce::XmlElement doc (documentTag);
     const auto& values = file->getAllProperties();
-    auto add = [&doc] (const juce::String& name, const juce::String& value)
-    {
-        auto* entry = doc.createNewChildElement (valueTag);
-        entry->setAttribute (nameAttribute, name);
-        if (auto element = juce::parseXML (value))
-            entry->addChildElement (element.release());
-        else
-            entry->setAttribute (valueAttribute, value);
-    };
+    std::unordered_map<juce::String, int> positions;
+    for (int i = 0; i < values.size(); ++i)
+        positions[values.getAllKeys()[i]] = i;
 
+    std::vector<int> order;
     std::unordered_set<juce::String> tableNames;
     for (const auto& key : keys)
     {
         tableNames.insert (key.name);
-        if (const int i = values.getAllKeys().indexOf (key.name); i >= 0)
-            add (key.name, values.getAllValues()[i]);
+        if (const auto found = positions.find (key.name); found != positions.end())
+            order.push_back (found->second);
     }
     for (int i = 0; i < values.size(); ++i)
         if (tableNames.count (values.getAllKeys()[i]) == 0)
-            add (values.getAllKeys()[i], values.getAllValues()[i]);
+            order.push_back (i);
+
+    // Put in front one by one from the last: appending would walk the whole
+    // list of entries each time.
+    juce::XmlElement doc (documentTag);
+    for (auto i = order.rbegin(); i != order.rend(); ++i)
+    {
+        auto entry = std::make_unique<juce::XmlElement> (valueTag);
+        entry->setAttribute (nameAttribute, values.getAllKeys()[*i]);
+        const auto& value = values.getAllValues()[*i];
+        if (auto element = juce::parseXML (value))
+            entry->addChildElement (element.release());
+        else
+            entry->setAttribute (valueAttribute, value);
+        doc.prependChildElement (entry.release());
+    }
     return doc.toString().toStdString();
 }
 
