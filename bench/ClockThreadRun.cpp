@@ -68,11 +68,11 @@ int main()
     juce::Thread::sleep (phaseMs);
     const double idleCpu = processorSeconds() - idleStart;
 
-    togglePlay();
+    startPlayback ({});
     const double playStart = processorSeconds();
     juce::Thread::sleep (phaseMs);
     const double playCpu = processorSeconds() - playStart;
-    togglePlay();
+    stopPlayback();
     clock.stop();
     setHost (nullptr);
 

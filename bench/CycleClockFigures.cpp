@@ -212,7 +212,7 @@ int main (int argc, char** argv)
         }
 
         recorder.clear();
-        togglePlay();
+        startPlayback ({});
         pumpFor (2.0);
         jack_nframes_t loadsFrom = 0, loadsTo = 0;
         std::vector<std::pair<std::string, double>> loadTimes;
@@ -230,7 +230,7 @@ int main (int argc, char** argv)
             pumpFor (1.0);
         }
         pumpFor (std::max (1.0, seconds - 2.0 - plugins.size()));
-        togglePlay();
+        stopPlayback();
         pumpFor (0.2);
 
         const auto ourArrivals = recorder.arrivals (ours);

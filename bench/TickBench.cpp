@@ -15,10 +15,10 @@ void tickBusy (benchmark::State& state)
     CountingHost countingHost;
     setHost (&countingHost);
     prepareBusySequence();
-    togglePlay();
+    startPlayback ({});
     for (auto _ : state)
         tick();
-    togglePlay();
+    stopPlayback();
     setHost (nullptr);
 }
 

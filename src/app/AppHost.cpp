@@ -91,6 +91,11 @@ void AppHost::refreshControllerScreen()
     owner.refreshControllerScreen();
 }
 
+void AppHost::playbackReported()
+{
+    owner.playbackReported();
+}
+
 void AppHost::wakeClock()
 {
     owner.wakeClock();

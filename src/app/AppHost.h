@@ -27,6 +27,7 @@ public:
     void raiseScriptEvent (std::uint32_t code, int value) override;
     void refreshControllerScreen() override;
     void wakeClock() override;
+    void playbackReported() override;
     void startServerTransport (double quarters) override;
     void stopServerTransport() override;
 

@@ -96,6 +96,7 @@ MainComponent::MainComponent()
     // the window appears is heard.
     midiDev->pollDevices();
 
+    playbackShownWake = std::make_unique<MessageThreadWake> ([] { showReportedPlayback(); });
     clockThread->start();
     jackClock = createJackClockDriver (*clockThread, *midiDev);
     if (jackClock != nullptr)
@@ -118,6 +119,7 @@ MainComponent::~MainComponent()
     jackClock.reset();
     clockThread->stop();
     passCall.reset();
+    playbackShownWake.reset();
 
     if (! saveCurrentSong())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
@@ -253,13 +255,19 @@ void MainComponent::wakeClock()
     clockThread->wake();
 }
 
+void MainComponent::playbackReported() noexcept
+{
+    if (playbackShownWake != nullptr)
+        playbackShownWake->wake();
+}
+
 void MainComponent::userInterfacePass()
 {
     grabFocusOnceShowing (focusGrabbedByPass);
     if (jackClock != nullptr)
         jackClock->follow();
 
-    carryOutPlaybackRequests();
+    showReportedPlayback();
     setOutputLatency (midiOutputLatencySeconds());
     midiClockFollowerPass (timeline::now());
     linkSession->follow();

@@ -4,7 +4,8 @@
 #include "app/MidiFileActions.h"
 #include "clock/JackClockDriver.h"
 #include "clock/LinkSession.h"
-#include "app/PeriodicCall.h"
+#include "events/MessageThreadWake.h"
+#include "events/PeriodicCall.h"
 #include "clock/SequencerClockThread.h"
 #include "audio/AudioOut.h"
 #include "files/RecoveryCopies.h"
@@ -43,6 +44,10 @@ public:
 
     // Playback has started: the clock thread, asleep while stopped, wakes.
     void wakeClock();
+
+    // The tick reported what the pads show: the message thread, which draws
+    // them, wakes. Any thread, without waiting.
+    void playbackReported() noexcept;
 
     // The MIDI device manager; null only outside its lifetime.
     MidiDev* getMidiDev() { return midiDev.get(); }
@@ -130,6 +135,7 @@ private:
     juce::TextButton exitButton { "EXIT" };
 
     double startTime = 0.0;
+    std::unique_ptr<MessageThreadWake> playbackShownWake;
     std::unique_ptr<SequencerClockThread> clockThread;
     std::unique_ptr<JackClockDriver> jackClock; // null without JACK
     std::unique_ptr<LinkSession> linkSession;

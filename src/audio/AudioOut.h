@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PeriodicCall.h"
+#include "events/PeriodicCall.h"
 #include "audio/AudioDeviceChoice.h"
 #include "audio/PluginHost.h"
 #include "audio/TestSound.h"

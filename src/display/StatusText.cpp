@@ -5,7 +5,7 @@
 #include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
 #include "controller/scales/ScalePicture.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/Playback.h"
 
 #include <array>

@@ -67,6 +67,11 @@ public:
     // themselves have nothing to do.
     virtual void wakeClock() {}
 
+    // The tick has reported something the current track's pads show
+    // (playReport): whoever draws the pads should do so soon. Called from
+    // the tick: it must never wait, lock or allocate.
+    virtual void playbackReported() {}
+
     // The audio server's transport (JACK) where there is one; elsewhere
     // nothing happens. Any thread, the clock's too: never waits. A start
     // first locates the transport `quarters` quarter notes from its start at

@@ -1,12 +1,12 @@
 #include "engine/MidiClock.h"
 
-#include "controller/profiles/ControllerProfiles.h"
 #include "engine/Host.h"
 #include "engine/MidiStatus.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
 
+std::atomic<bool> midiClockMuted { false };
 std::uint8_t clockDivider = 0;
 int sppPending = 0;
 
@@ -23,7 +23,7 @@ bool leadPending = false;
 
 bool clockSilenced()
 {
-    return controllerType.load (std::memory_order_relaxed) == ScriptControlled;
+    return midiClockMuted.load (std::memory_order_relaxed);
 }
 
 void sendRealtime (std::uint8_t status)

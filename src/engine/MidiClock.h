@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // MIDI clock output: Timing Clock at 24 per quarter note while playing, the
@@ -8,6 +9,10 @@
 // controller is script-controlled. MIDI Start is never sent. When Velka
 // leads the audio server's transport ("JACK Timebase Master"), the song
 // position of each start locates and rolls it, and a stop stops it.
+
+// Set while the controller is script-controlled (its pad tables say so):
+// then no clock message goes out.
+extern std::atomic<bool> midiClockMuted;
 
 // Ticks since the last clock message (clock thread).
 extern std::uint8_t clockDivider;

@@ -1,7 +1,7 @@
 #include "engine/OutputRouting.h"
 
-#include "controller/entry/StepEntry.h"
 #include "engine/Host.h"
+#include "engine/Scales.h"
 #include "engine/SequenceData.h"
 
 namespace
@@ -57,6 +57,17 @@ void sendVolumeAndProgram (std::uint8_t track, std::uint8_t channel, bool force)
     }
 }
 } // namespace
+
+std::atomic<std::uint8_t> lastNote { none };
+
+void rememberSwitchedOffNote (std::uint8_t note)
+{
+    if (note > 127)
+        return;
+    const int pitchClass = (note - root.load (std::memory_order_relaxed) + pitchClasses) % pitchClasses;
+    if (! inScale (scale.load (std::memory_order_relaxed), pitchClass))
+        lastNote.store (note, std::memory_order_relaxed);
+}
 
 void sendToTrack (std::uint8_t track, std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 // Where a track's notes and channel messages go.
@@ -24,6 +25,14 @@ constexpr std::uint32_t pendingValueWord (std::uint8_t channel, std::uint8_t val
 {
     return (static_cast<std::uint32_t> (channel & 0x0F) + 16u) * 256u + (value & 0x7Fu);
 }
+
+// The most recent note switched off that lies outside the scale; pad 47
+// auditions it. Playback writes it from the clock thread.
+extern std::atomic<std::uint8_t> lastNote;
+
+// A note switched off by playback, a preview or the key pads: when it is not
+// in the scale's note list it becomes the note that pad 47 auditions.
+void rememberSwitchedOffNote (std::uint8_t note);
 
 void sendToTrack (std::uint8_t track, std::uint8_t channel, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
 

@@ -1,17 +1,12 @@
 #include "engine/Playback.h"
 
-#include "controller/profiles/ControllerProfiles.h"
-#include "controller/commands/EditCommands.h"
-#include "controller/leds/LedFeedback.h"
-#include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
-#include "controller/entry/StepEntry.h"
 #include "engine/Host.h"
 #include "engine/MidiClock.h"
 #include "engine/OutputRouting.h"
+#include "engine/PlayReport.h"
+#include "engine/Scales.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SyncSource.h"
-#include "files/SequenceFile.h"
 
 #include <algorithm>
 
@@ -38,12 +33,10 @@ std::atomic<int> blockFollow[numTracks] { 1, 1, 1, 1 };
 std::atomic<int> continuePending { 0 };
 std::atomic<int> loopSyncPending { 0 };
 std::atomic<int> startPending { 0 };
+PlayReport playReport;
 
 namespace
 {
-// Set by a tick whose block follow moved the current track's block: the step
-// preview and the key notes end on the message thread.
-std::atomic<int> keyNotesEndPending { 0 };
 
 // Per track, the strikes the step now playing asked for when it began (0
 // when it began without notes), and the state of the generator that decides
@@ -57,6 +50,20 @@ constexpr auto relaxed = std::memory_order_relaxed;
 constexpr std::uint32_t playPosEventOfTrack0 = E_PLAYPOS1;
 
 std::uint8_t get (const std::atomic<std::uint8_t>& value) { return value.load (relaxed); }
+
+// The number of the tick running now, as the report counts it (tick only).
+std::uint32_t tickNumber = 0;
+
+// Something the current track's pads show has happened in this tick: the
+// drawing side is woken at its end.
+bool shownChanged = false;
+
+void report (std::atomic<std::uint32_t>& tickOfEvent, std::uint8_t track)
+{
+    tickOfEvent.store (tickNumber, std::memory_order_release);
+    if (track == actvTrk.load (relaxed))
+        shownChanged = true;
+}
 
 int usedStepCount (std::uint8_t track) { return trackProps[track].Blocks * stepsPerBlock; }
 
@@ -243,13 +250,7 @@ void followBlock (std::uint8_t track, std::uint8_t s)
     if (blockFollow[track].load (relaxed) == 0 || currentBlock[track] == block)
         return;
     currentBlock[track] = block;
-    if (track != actvTrk)
-        return;
-    // The preview and the key notes belong to the message thread, which may
-    // be filling one of their slots right now: it ends them at its next pass.
-    keyNotesEndPending.store (1, std::memory_order_release);
-    refreshStepPads();
-    refreshTrackAndBlockPads();
+    report (playReport.tracks[track].followTick, track);
 }
 
 // A step boundary of one track (every track in the first tick of a start).
@@ -270,12 +271,11 @@ void crossBoundary (std::uint8_t track)
 
     raiseIfRegistered (playPosEventOfTrack0 << track, s);
     followBlock (track, s);
-    if (track == actvTrk)
-    {
-        playbackStepShown();
-        sendFrame (0);
-    }
     playStep[track].store (s, relaxed);
+    auto& shown = playReport.tracks[track];
+    shown.step.store (s, relaxed);
+    shown.stepTime.store (scheduledTickTime(), relaxed);
+    report (shown.stepTick, track);
 }
 
 // Inside a step: a ratchet strikes the notes again at the start of each of
@@ -367,21 +367,6 @@ void dropRequests()
     }
 }
 
-void stopPlayback()
-{
-    playing.store (0, std::memory_order_release);
-    raiseIfRegistered (E_PLAYBACK, 0);
-    silencePlayback();
-    dropRequests();
-    sendClockStop();
-}
-
-void setBlockFollow (int value)
-{
-    for (auto& follow : blockFollow)
-        follow.store (value, relaxed);
-}
-
 // Where a track stands `ticks` after the start of its step 0, played from
 // there on: through its steps in order, over skipped ones, wrapping at its
 // loop as the tick does. The result goes to savedStep/savedTick.
@@ -420,39 +405,56 @@ void placeTrack (std::uint8_t track, std::uint32_t ticks)
     savedTick[track] = 0;
 }
 
-void startPlayback()
+} // namespace
+
+void stopPlayback()
 {
-    if (editState == ShiftHeld)
-    {
-        clearPositionMarker (actvTrk);
-        restartTrack.store (actvTrk, relaxed);
-    }
-    else if (editState == StepsHeld)
-    {
-        clearPositionMarker (actvTrk);
-        cueStep (targetStep, actvTrk);
-    }
-    else if (padDown[resumePad] != 0)
-    {
-        clearPositionMarker (actvTrk);
+    playing.store (0, std::memory_order_release);
+    raiseIfRegistered (E_PLAYBACK, 0);
+    silencePlayback();
+    dropRequests();
+    sendClockStop();
+}
+
+void setBlockFollow (int value)
+{
+    for (auto& follow : blockFollow)
+        follow.store (value, relaxed);
+}
+
+void startPlayback (const StartRequest& request)
+{
+    if (request.from == StartFrom::loopStarts)
+        restartTrack.store (request.track, relaxed);
+    else if (request.from == StartFrom::step)
+        cueStep (request.step, request.track);
+    else if (request.from == StartFrom::lastStart)
         resumeSaved.store (1, relaxed);
-    }
 
     // Everything the first tick reads is in place before playing is set.
-    setBlockFollow (padDown[blockFollowPad] != 0 ? 0 : 1);
+    setBlockFollow (request.followBlocks ? 1 : 0);
     continuePending.store (1, relaxed);
     startPending.store (1, relaxed);
     playing.store (1, std::memory_order_release);
     host().wakeClock();
     raiseIfRegistered (E_PLAYBACK, 1);
 }
-} // namespace
+
+void restartAtBoundary (std::uint8_t track)
+{
+    if (track == 0)
+        loopSyncPending.store (1, relaxed);
+    restartTrack.store (track, std::memory_order_release);
+}
 
 void tick()
 {
     const std::uint32_t silencedBefore = silenceCount.load (std::memory_order_acquire);
     if (playing.load (std::memory_order_acquire) != 0)
     {
+        tickNumber = playReport.ticks.load (relaxed) + 1;
+        playReport.ticks.store (tickNumber, relaxed);
+        shownChanged = false;
         // A stop and a new start between two ticks is still a start.
         if (startPending.exchange (0, relaxed) != 0)
             wasPlaying = 0;
@@ -472,6 +474,8 @@ void tick()
             releaseAllTracks();
             sendClockStop();
         }
+        if (shownChanged)
+            host().playbackReported();
     }
     wasPlaying = playing.load (relaxed);
 }
@@ -524,7 +528,7 @@ void normalizeNextStep (std::uint8_t track)
                 loopSyncPending.store (1, relaxed);
             allSkipped[track].store (0, relaxed);
             if (movedOn)
-                clearPositionMarker (track);
+                report (playReport.tracks[track].markerOffTick, track);
             return;
         }
         // Back at the playing step after moving on: every step is skipped. A
@@ -532,13 +536,13 @@ void normalizeNextStep (std::uint8_t track)
         if (movedOn && s == current)
         {
             allSkipped[track].store (1, relaxed);
-            clearPositionMarker (track);
+            report (playReport.tracks[track].markerOffTick, track);
             return;
         }
         nextStep[track].store (static_cast<std::uint8_t> (s + 1), relaxed);
         movedOn = true;
     }
-    clearPositionMarker (track);
+    report (playReport.tracks[track].markerOffTick, track);
 }
 
 void cueStep (std::uint8_t step, std::uint8_t track)
@@ -593,40 +597,6 @@ void stopFollowedPlayback()
         stopPlayback();
 }
 
-void togglePlay()
-{
-    if (syncSourceTakesPlay())
-        return;
-    if (playing.load (relaxed) == 0)
-    {
-        startPlayback();
-        return;
-    }
-
-    if (editState == ShiftHeld)
-    {
-        if (actvTrk == 0)
-            loopSyncPending.store (1, relaxed);
-        restartTrack.store (actvTrk, std::memory_order_release);
-    }
-    else if (padDown[blockFollowPad] != 0)
-    {
-        setBlockFollow (1);
-    }
-    else
-    {
-        stopPlayback();
-    }
-}
-
-void carryOutPlaybackRequests()
-{
-    if (keyNotesEndPending.exchange (0, std::memory_order_acquire) == 0)
-        return;
-    stopStepPreview();
-    releaseKeyPadNotes();
-}
-
 void seedStepChance (std::uint32_t seed)
 {
     for (std::uint8_t t = 0; t < numTracks; ++t)
@@ -652,18 +622,16 @@ void releaseTrackNotes (std::uint8_t track)
     }
 }
 
-void resetPlayback (int resume)
+bool resetPlayback (bool (*load)())
 {
     if (playing.load (relaxed) != 0)
         stopPlayback();
     // Notes still recorded (by a tick that overlapped a stop) end now, while
     // the channels they started on are still those of the sequence.
     releaseAllTracks();
-    stopStepPreview();
 
-    if (resume != 0 && loadSequenceData())
-        renderLeds();
-    else
+    const bool loaded = load != nullptr && load();
+    if (! loaded)
         clearSequenceData();
 
     rewindAllTracksToStepZero();
@@ -680,21 +648,12 @@ void resetPlayback (int resume)
     loopSyncPending.store (0, relaxed);
     startPending.store (0, relaxed);
     muteAll.store (0, relaxed);
+    return loaded;
 }
 
-void initialiseSequencer()
+bool initialisePlayback (bool (*load)())
 {
-    buildPadTables();
-    clearKeyPadNotes();
-    clearPadState();
-    clearLedLayers();
-
     playing.store (0, relaxed);
-    mode = MainMode;
-    targetStep = 0;
-    recordingStep = none;
-    clearSelection();
-    editState = Idle;
     actvTrk = 0;
     for (std::uint8_t t = 0; t < numTracks; ++t)
         currentBlock[t] = 0;
@@ -707,19 +666,9 @@ void initialiseSequencer()
     timeBaseExport = static_cast<std::uint16_t> (base * (larger / base));
     timeBase.store (base, relaxed);
 
-    resetPlayback (autoResume);
+    const bool loaded = resetPlayback (load);
     seedStepChance (static_cast<std::uint32_t> (host().millisecondCounter()));
-
-    applyUserScaleCount();
-    for (std::uint8_t t = 0; t < numTracks; ++t)
-        buildKeyLayout (3, t);
     fitToScaleDir.store (0, relaxed);
-    resetCommandSelection();
-
-    clearClipboards();
-    clearSnapshotStore();
-
-    normaliseFuncPads();
 
     // A time base below 24 (only from a hand-edited settings file) would give
     // no clock at all and a zero tick rate; one clock per tick is the floor.
@@ -727,4 +676,5 @@ void initialiseSequencer()
     const auto clamped = static_cast<std::uint8_t> (perClock < 1 ? 1 : perClock);
     ticksPerClock.store (clamped, relaxed);
     timeBase.store (static_cast<std::uint16_t> (clamped * 24), relaxed);
+    return loaded;
 }

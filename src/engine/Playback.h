@@ -31,27 +31,47 @@ extern std::atomic<int> continuePending;
 extern std::atomic<int> loopSyncPending;
 extern std::atomic<int> startPending; // set by every start, taken by the next tick
 
-// Pads with a meaning for the transport: 39 (resume from the last start
-// position) and 47 (block follow off).
-constexpr int resumePad = 39;
-constexpr int blockFollowPad = 47;
-
+// Runs one tick of playback. What it did for the pads to show (the step each
+// track began, block follows, the marker taken away) goes into playReport
+// (engine/PlayReport.h); when the current track's part of it changed, the
+// host is told at the end of the tick (Host::playbackReported).
 void tick();
 void normalizeNextStep (std::uint8_t track);
-void togglePlay();
 void cueStep (std::uint8_t step, std::uint8_t track);
 void releaseTrackNotes (std::uint8_t track);
 
-// Message thread: what ticks asked for since the last call. A block follow of
-// the current track ends the step preview and the notes of the key pads.
-void carryOutPlaybackRequests();
+// Where a start begins: every track where it stopped, keeping the phase
+// between the tracks; every track at its loop start; `track` at `step`; or
+// every track where the last plain start began.
+enum class StartFrom : std::uint8_t { whereStopped, loopStarts, step, lastStart };
+
+struct StartRequest
+{
+    StartFrom from = StartFrom::whereStopped;
+    std::uint8_t track = 0; // the track whose step `step` is
+    std::uint8_t step = 0;
+    bool followBlocks = true;
+};
+
+// The transport as the controller hands it over (message thread): a start as
+// requested, a stop with its note-offs, every track restarted at the next
+// boundary of `track` while playing, block follow switched on (1) or off (0)
+// for every track.
+void startPlayback (const StartRequest& request);
+void stopPlayback();
+void restartAtBoundary (std::uint8_t track);
+void setBlockFollow (int value);
 
 // Seeds the generators that decide, one roll per pass, whether a step with a
 // probability below 100% plays (one generator per track). Start-up seeds
 // them from the clock; call it while stopped.
 void seedStepChance (std::uint32_t seed);
 
-void resetPlayback (int resume);
+// A new sequence: stops, ends every note while the channels are still those
+// of the sequence that played, has `load` put the new one into the tables
+// (the caller's file code; a cleared sequence where there is none or it
+// fails) and puts every track back at step 0. True when `load` succeeded.
+bool resetPlayback (bool (*load)());
 
 // The transport of a sync source, from any thread but the clock's: a start
 // from the start positions (every track at its loopFirst), or from the
@@ -66,4 +86,8 @@ void stopFollowedPlayback();
 // the master's start (the inverse of our own song position out): the Sync
 // Offset taken off, never before step 0.
 std::uint32_t ticksFromSongPosition (std::int64_t songPositionTicks);
-void initialiseSequencer();
+
+// Start-up: stopped, Tr1 current, every block 0 and followed, the time bases
+// made consistent, the sequence reset as resetPlayback does with `load`, the
+// chance generators seeded.
+bool initialisePlayback (bool (*load)());

@@ -1,7 +1,5 @@
 #include "engine/SequenceData.h"
 
-#include "controller/input/PadInput.h"
-#include "controller/entry/StepEntry.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 
@@ -146,16 +144,6 @@ bool setBlocks (std::uint8_t track, std::uint8_t blocks)
     {
         currentBlock[track] = 0;
         nextStep[track].store (0, std::memory_order_relaxed);
-        if (track == actvTrk)
-        {
-            stopStepPreview();
-            releaseKeyPadNotes();
-            clearSelection();
-        }
-    }
-    else if (track == actvTrk)
-    {
-        clearSelection();
     }
 
     prop.LoopOn = 0;
@@ -324,11 +312,6 @@ bool setChannel (std::uint8_t track, int channel)
     if (! validTrack (track) || channel < 0 || channel >= numChannels
         || playing.load (std::memory_order_relaxed) != 0)
         return false;
-    if (trackChannel[track] == channel)
-        return true;
-
-    stopStepPreview();
-    releaseKeyPadNotes();
     trackChannel[track] = static_cast<std::uint8_t> (channel);
     return true;
 }

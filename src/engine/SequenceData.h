@@ -131,6 +131,9 @@ std::uint32_t strikeStart (std::uint32_t length, std::uint8_t strikes, std::uint
 // Defaults.
 StepRecord makeDefaultStep (std::uint8_t stepIndex);
 void clearSequenceData();
+// A new block count that leaves the current block puts it, and the track's
+// next step, back at 0; the loop is switched off. What the editors hold of
+// the track (selection, preview, key notes) is for the caller to end.
 bool setBlocks (std::uint8_t track, std::uint8_t blocks);
 
 // Play range of a track from its loop fields: first and last step.
@@ -156,7 +159,9 @@ bool setRatchetLevel (std::uint8_t track, std::uint8_t step, std::uint8_t level)
 std::uint8_t getStepTimeMag (std::uint8_t track, std::uint8_t step);
 bool setStepTimeMag (std::uint8_t track, std::uint8_t step, std::uint8_t code);
 
-// Track property setters: each refuses an out-of-range value and keeps the old one.
+// Track property setters: each refuses an out-of-range value and keeps the
+// old one. A channel changes only while stopped; notes the editors sound on
+// the old channel are for the caller to end first.
 bool setStepTime (std::uint8_t track, int value);
 bool setTripret (std::uint8_t track, int value);
 bool setChannel (std::uint8_t track, int channel);

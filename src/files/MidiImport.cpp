@@ -1,5 +1,6 @@
 #include "files/MidiImport.h"
 
+#include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 
@@ -248,7 +249,7 @@ void usePlayRange (std::uint8_t track)
 void setStepsAndRange (std::uint8_t track, const StepRecord* records, const TrackProp& props)
 {
     std::copy (records, records + numSteps, steps[track]);
-    setBlocks (track, props.Blocks);
+    changeBlocks (track, props.Blocks);
     auto& prop = trackProps[track];
     prop = props;
     usePlayRange (track);
@@ -389,7 +390,7 @@ MidiImportOutcome importMidiContents (const MidiFileContents& contents, std::uin
     setStepsAndRange (track, records, props);
 
     if (! channelKept)
-        setChannel (track, channel);
+        changeChannel (track, channel);
     keep.writtenChannel = trackChannel[track];
     keep.writtenChannelVolume = channelVolume[keep.writtenChannel];
     keep.writtenChannelProgram = channelProgram[keep.writtenChannel];
@@ -454,7 +455,7 @@ MidiUndoOutcome undoMidiImport()
     setStepsAndRange (track, kept->before.steps, kept->before.props);
     setVolume (track, kept->writtenChannelVolume);
     setProgramChange (track, kept->writtenChannelProgram);
-    setChannel (track, kept->before.channel);
+    changeChannel (track, kept->before.channel);
     kept.reset();
     return { true, "The import into " + name + " was undone." };
 }

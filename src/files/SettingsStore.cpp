@@ -7,7 +7,7 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/commands/EditCommands.h"
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "display/ControllerScreenSettings.h"
 #include "engine/OutputRouting.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/input/Snapshots.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/SequenceData.h"
 #include "files/SequenceFile.h"
 

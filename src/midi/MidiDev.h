@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PeriodicCall.h"
+#include "events/PeriodicCall.h"
 #include "midi/MidiBackend.h"
 #include "midi/MidiPortRole.h"
 

@@ -3,7 +3,7 @@
 #include "app/ComputerKeyboard.h"
 #include "app/Version.h"
 #include "controller/input/ScriptKeys.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
 #include "script/JavaScript.h"

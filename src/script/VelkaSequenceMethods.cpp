@@ -3,7 +3,7 @@
 #include "controller/leds/LedFeedback.h"
 #include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "controller/entry/StepNotes.h"
 #include "engine/Host.h"
@@ -93,9 +93,9 @@ const std::array<Property<TrackGet, TrackSet>, 7> trackPropTable { {
     { "StepTime", [] (std::uint8_t t) { return static_cast<int> (trackProps[t].StepTime); }, setStepTime },
     { "Tripret", [] (std::uint8_t t) { return static_cast<int> (trackProps[t].Tripret); }, setTripret },
     { "Blocks", [] (std::uint8_t t) { return static_cast<int> (trackProps[t].Blocks); },
-      [] (std::uint8_t t, int v) { return inRange (v, 1, maxBlocks) && setBlocks (t, u8 (v)); } },
+      [] (std::uint8_t t, int v) { return inRange (v, 1, maxBlocks) && changeBlocks (t, u8 (v)); } },
     { "Channel", [] (std::uint8_t t) { return static_cast<int> (trackChannel[t]); },
-      [] (std::uint8_t t, int v) { return v != trackChannel[t] && setChannel (t, v); } },
+      [] (std::uint8_t t, int v) { return v != trackChannel[t] && changeChannel (t, v); } },
     { "Volume", [] (std::uint8_t t) { return static_cast<int> (getVolume (t)); }, setVolume },
     { "ProgramChange", [] (std::uint8_t t) { return static_cast<int> (getProgramChange (t)); }, setProgramChange },
     { "SwingValue", [] (std::uint8_t t) { return static_cast<int> (trackProps[t].SwingValue); }, setSwingValue },

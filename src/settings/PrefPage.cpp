@@ -3,7 +3,7 @@
 #include "app/MidiFileActions.h"
 
 #include "controller/input/FunctionPads.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/SequenceData.h"
 #include "files/MidiExport.h"

@@ -54,7 +54,7 @@ TEST (TickAllocation, BusyPlaybackAllocatesNothing)
     CountingHost counter;
     setHost (&counter);
     prepareBusySequence();
-    togglePlay();
+    startPlayback ({});
 
     counting = true;
     for (int i = 0; i < 20000; ++i)
@@ -65,7 +65,7 @@ TEST (TickAllocation, BusyPlaybackAllocatesNothing)
     }
     counting = false;
 
-    togglePlay();
+    stopPlayback();
     setHost (nullptr);
 
     EXPECT_EQ (allocations.load(), 0);

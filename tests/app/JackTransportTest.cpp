@@ -8,6 +8,7 @@
 #include "clock/JackClockDriver.h"
 #include "clock/JackTransport.h"
 #include "clock/SequencerClockThread.h"
+#include "controller/input/PadInput.h"
 #include "engine/JackTransportFollower.h"
 #include "engine/Playback.h"
 #include "engine/SyncSource.h"

@@ -2,7 +2,7 @@
 
 #include "MessagePump.h"
 
-#include "app/PeriodicCall.h"
+#include "events/PeriodicCall.h"
 
 #include <thread>
 

@@ -6,7 +6,7 @@
 
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

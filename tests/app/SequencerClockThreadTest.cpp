@@ -1,6 +1,7 @@
 #include "HandFrameSource.h"
 
 #include "clock/SequencerClockThread.h"
+#include "controller/input/PadInput.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

@@ -7,7 +7,7 @@
 #include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
 #include "controller/input/Snapshots.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

@@ -7,7 +7,7 @@
 #include "controller/input/FunctionPads.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
@@ -101,6 +101,14 @@ protected:
         controllerType = type;
         buildPadTables();
         buildColourCodes();
+    }
+
+    // One tick, then the drawing pass that shows what it reported, as the
+    // message thread runs it when the tick wakes it.
+    static void tickAndShow()
+    {
+        tick();
+        showReportedPlayback();
     }
 
     std::vector<Bytes> sentToController() const { return recorder.bytesOn (RecordingHost::Port::Controller); }

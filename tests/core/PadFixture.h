@@ -5,7 +5,7 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/commands/EditCommands.h"
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"

@@ -2,13 +2,12 @@
 
 #include "RecordingHost.h"
 
-#include "controller/profiles/ControllerProfiles.h"
-#include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
 #include "engine/MidiClock.h"
 #include "engine/Playback.h"
+#include "engine/Scales.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
+#include "engine/SyncSource.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +31,18 @@ public:
         bool operator== (const Note&) const = default;
     };
 
+    // Play as the controller hands it over with no pad held: a plain start,
+    // or a stop; nothing while a sync source owns the transport.
+    static void togglePlay()
+    {
+        if (syncSourceTakesPlay())
+            return;
+        if (playing.load() == 0)
+            startPlayback ({});
+        else
+            stopPlayback();
+    }
+
 protected:
 
     void SetUp() override
@@ -41,10 +52,8 @@ protected:
         bpm = 120;
         syncOn = 0;
         stepOffset = 0;
-        controllerType = LaunchpadMk1;
+        midiClockMuted = false;
         actvTrk = 0;
-        editState = Idle;
-        std::fill (std::begin (padDown), std::end (padDown), 0);
         fitToScaleDir = 0;
         scale = 1;
         root = 0;

@@ -3,7 +3,7 @@
 // tick in flight has ended, no note may be left sounding.
 
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"

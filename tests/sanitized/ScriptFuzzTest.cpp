@@ -1,7 +1,7 @@
 #include "ScriptFixture.h"
 
 #include "controller/leds/LedFeedback.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 
 #include <algorithm>
 #include <random>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 

@@ -1,7 +1,7 @@
 #include "controller/entry/StepEntry.h"
 
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,7 +2,7 @@
 
 #include "controller/commands/EditCommands.h"
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/commands/SelectionWalk.h"
 #include "engine/OutputRouting.h"
 
@@ -10,7 +10,6 @@ std::uint8_t keySlot[numKeys + 1] { 255, 255, 255, 255, 255, 255, 255, 255, 255,
                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 };
 int heldNote[128] {};
 std::uint8_t lastKey = none;
-std::atomic<std::uint8_t> lastNote { none };
 int octaveUpActive = 0;
 int octaveDownActive = 0;
 int deselectFlag = 0;
@@ -263,15 +262,6 @@ void clearKeyPadNotes()
         held = 0;
     lastKey = none;
     lastNote.store (none, std::memory_order_relaxed);
-}
-
-void rememberSwitchedOffNote (std::uint8_t note)
-{
-    if (note > 127)
-        return;
-    const int pitchClass = (note - root.load (std::memory_order_relaxed) + pitchClasses) % pitchClasses;
-    if (! inScale (scale.load (std::memory_order_relaxed), pitchClass))
-        lastNote.store (note, std::memory_order_relaxed);
 }
 
 void keyEntry (std::uint8_t pad, std::uint8_t note, int event)

@@ -38,10 +38,6 @@ extern std::uint8_t keySlot[numKeys + 1];
 extern int heldNote[128];
 extern std::uint8_t lastKey;
 
-// The most recent note switched off that lies outside the scale; pad 47
-// auditions it. Playback writes it from the clock thread.
-extern std::atomic<std::uint8_t> lastNote;
-
 extern int chordEntry;
 extern int noteEntered;
 
@@ -83,10 +79,6 @@ bool buildKeyLayout (std::uint8_t kind, std::uint8_t track);
 // The step receiving a recorded chord, 255 for none.
 extern std::uint8_t recordingStep;
 
-// A note switched off by playback, a preview or the key pads: when it is not
-// in the scale's note list it becomes the note that pad 47 auditions.
-void rememberSwitchedOffNote (std::uint8_t note);
-
 // Pad handlers of Main mode (and of the other modes where they reuse them).
 // Events are PadEvent values; pads are logical pads, 255 for none.
 void stepPadEvent (std::uint8_t pad, int event);
@@ -95,6 +87,13 @@ void keyAreaEvent (std::uint8_t pad, int event);
 
 // Function-pad actions "Alt. Step Pad (Proceed)" / "(Stay)"; true when handled.
 bool altStepPad (bool proceed, int event);
+
+// The engine's block count and channel setters for the editors: a change
+// that leaves the current block, or the channel, ends the step preview and
+// the key notes first; a new block count of the current track clears the
+// selection.
+bool changeBlocks (std::uint8_t track, std::uint8_t blocks);
+bool changeChannel (std::uint8_t track, int channel);
 
 // Stops the current preview, then previews `step` (255 only stops); returns
 // the step previewed before, or 255.

@@ -1,6 +1,6 @@
 #include "controller/entry/StepEntry.h"
 
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 

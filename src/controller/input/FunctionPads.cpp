@@ -4,7 +4,7 @@
 #include "controller/commands/EditCommands.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/scales/ScaleMode.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/input/Snapshots.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Host.h"

@@ -78,6 +78,27 @@ void setMode (int newMode);
 
 void clearSelection();
 
+// Pads with a meaning for Play: 39 (resume from the last start position) and
+// 47 (block follow off).
+constexpr int resumePad = 39;
+constexpr int blockFollowPad = 47;
+
+// Play (the pad, a key or a script): starts or stops playback, or with Shift
+// held while playing restarts every track at the current track's next
+// boundary; with pad 47 held while playing switches block follow back on.
+// Ignored while a sync source other than "Internal" owns the transport.
+void togglePlay();
+
+// Start-up of the sequencer: the controller's tables, pads, LEDs, key layouts,
+// clipboards and snapshots, and the engine's playback (the resume file loaded
+// when "Auto Resume" is on).
+void initialiseSequencer();
+
+// "Resume Sequence Data" (resume 1) and "Clear Sequence Data" (0) from the
+// editors: the step preview ends, playback stops, the sequence is loaded or
+// cleared, and the pads show it.
+void resetSequencer (int resume);
+
 // Releases every pad and forgets press times and hold counters (start-up).
 void clearPadState();
 

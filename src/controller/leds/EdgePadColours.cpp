@@ -7,7 +7,7 @@
 #include "controller/leds/LedFeedback.h"
 #include "controller/leds/LedPieces.h"
 #include "controller/properties/PropertyEdit.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/input/Snapshots.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"

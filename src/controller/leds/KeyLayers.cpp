@@ -5,7 +5,7 @@
 #include "controller/commands/EditCommands.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/leds/LedPieces.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 

@@ -6,10 +6,9 @@
 #include <atomic>
 #include <cstdint>
 
-// Pad colours. Every table that the clock thread redraws or sends from is an
-// array of atomics, so the tick and the message thread can both touch a pad
-// without a lock; a pad sent from a half-updated layer is corrected by the
-// next frame.
+// Pad colours. One thread (the message thread) draws every layer and frame
+// and sends them; the cells are atomics because the on-screen controller
+// paints from sentColour on its own.
 using LedCell = std::atomic<int>;
 
 constexpr int numModes = 5;
@@ -32,19 +31,29 @@ void renderLeds();
 // frame as it is, 1 shows it and 2 hides it.
 void sendFrame (int blinkPhase);
 
-// The current track has moved to a new step (called on the clock thread, at
-// the step boundary before playStep takes the new step, so the step now
-// playing is nextStep): moves the position marker, the playing key layer
-// and the "Play" pad, and redraws the mode's pads. The caller sends the frame.
-void playbackStepShown();
+// The pads that follow playback, from what the tick reported since the last
+// call (engine/PlayReport.h), on the one thread that draws and sends the
+// pads: a block follow of the current track ends the step preview and the
+// key notes and redraws the step, track and block pads; a step the current
+// track began moves the marker and sends the frame, stamped with the step's
+// time; a marker the tick took away goes.
+void showReportedPlayback();
+
+// Takes everything reported so far as shown (start-up, a new LED state).
+void forgetReportedPlayback();
+
+// The current track has begun `step`: moves the position marker, the
+// playing key layer and the "Play" pad, and redraws the mode's pads. The
+// caller sends the frame.
+void playbackStepShown (std::uint8_t step);
 
 // Clears the play-position marker of a track (only the current track has one).
 void clearPositionMarker (std::uint8_t track);
 
 // Redraws the step pads of the current block (with the play-position marker
 // of the current track while playing), and the track and block pads, of the
-// current mode into its frame (also from the clock thread when the playing
-// block changes). The caller sends the frame.
+// current mode into its frame (also when the playing block changes). The
+// caller sends the frame.
 void refreshStepPads();
 void refreshTrackAndBlockPads();
 

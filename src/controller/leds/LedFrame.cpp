@@ -45,9 +45,10 @@ int colourOf (int modeNow, int pad)
     return modeFrame[modeNow][pad];
 }
 
-// The tick never waits, so the General Controller's pacing only applies to
-// frames sent from the message thread.
-bool onClockThread() { return scheduledTickTime() >= 0.0; }
+// A frame that shows a step of playback goes out stamped with the step's
+// time and unpaced: the General Controller's pacing would hold the marker
+// back behind its note.
+bool stampedWithStep() { return scheduledTickTime() >= 0.0; }
 } // namespace
 
 int firstStepOfBlock()
@@ -73,6 +74,7 @@ void clearLedLayers()
     overlayCountdown = 0;
     altFrameOn = 2;
     blinkRestart = 0;
+    forgetReportedPlayback();
     requestFullLedRefresh();
 }
 
@@ -93,7 +95,7 @@ void sendFrame (int blinkPhase)
         altFrame[modeNow][k] = stepHighlight[modeNow][first + k].load();
 
     const bool whole = fullRefresh.exchange (false);
-    const bool paced = ! onClockThread();
+    const bool paced = ! stampedWithStep();
     bool anySent = false;
     for (int pad = 0; pad < numPads; ++pad)
     {

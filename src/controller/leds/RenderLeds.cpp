@@ -45,7 +45,7 @@ constexpr std::array<Pieces, numModes> playDependentPieces { {
     { drawStepPads, fillKeyLayers, drawMainKeyPads },
     { drawCommandModeStepArea },
     { drawScaleModeKeyArea },
-    {}, // Property mode shows no play position; its picture is drawn on the message thread only
+    {}, // Property mode shows no play position
     { drawStepPads },
 } };
 
@@ -87,10 +87,9 @@ void renderLeds()
     sendFrame (0);
 }
 
-void playbackStepShown()
+void playbackStepShown (std::uint8_t step)
 {
     const std::uint8_t track = actvTrk;
-    const std::uint8_t step = nextStep[track].load (std::memory_order_relaxed);
     markPlayPosition (track, step);
     showPlayingStep (track, step);
     drawPlayPad();

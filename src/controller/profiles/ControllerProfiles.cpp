@@ -1,6 +1,7 @@
 #include "controller/profiles/ControllerProfiles.h"
 
 #include "controller/leds/LedFeedback.h"
+#include "engine/MidiClock.h"
 
 std::atomic<int> controllerType { LaunchpadMk1 };
 
@@ -130,6 +131,7 @@ void buildPadTables()
     for (int n = 127; n >= 0; --n)
         if (inputMap[n] < numPads)
             outputMap[inputMap[n]] = static_cast<std::uint8_t> (n);
+    midiClockMuted.store (type == ScriptControlled, std::memory_order_relaxed);
 }
 
 void initialiseController()

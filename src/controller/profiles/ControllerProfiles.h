@@ -56,7 +56,8 @@ extern std::uint8_t inputMap[128];
 extern std::uint8_t outputMap[80];
 extern std::uint8_t colourCode[numPadColours];
 
-// The input map and pad tables of the current controller type.
+// The input map and pad tables of the current controller type (and whether
+// it leaves the clock output silent).
 void buildPadTables();
 
 // Sends the clean-up messages of the current type.

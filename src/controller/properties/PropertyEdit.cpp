@@ -2,9 +2,10 @@
 
 #include "controller/properties/PropertyDisplay.h"
 #include "controller/scales/ScaleMode.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/commands/SelectionWalk.h"
 #include "controller/entry/StepEntry.h"
+#include "controller/input/PadInput.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 
@@ -62,9 +63,9 @@ const NumericItem numericItems[] {
       [] (int v) { return 1 << v; } }, // the step time's denominator
     { PropertyItem::Blocks, 1, [] { return 1; }, [] { return int (maxBlocks); },
       [] { return int (trackProps[currentTrack()].Blocks); },
-      [] (int v) { return setBlocks (currentTrack(), static_cast<std::uint8_t> (v)); }, asIs },
+      [] (int v) { return changeBlocks (currentTrack(), static_cast<std::uint8_t> (v)); }, asIs },
     { PropertyItem::Channel, 10, [] { return 0; }, [] { return numChannels - 1; },
-      [] { return int (trackChannel[currentTrack()]); }, [] (int v) { return setChannel (currentTrack(), v); },
+      [] { return int (trackChannel[currentTrack()]); }, [] (int v) { return changeChannel (currentTrack(), v); },
       [] (int v) { return v + 1; } },
     { PropertyItem::Volume, 10, [] { return 0; }, [] { return 127; },
       [] { return int (getVolume (currentTrack())); },
@@ -242,7 +243,7 @@ void actionPadRelease()
     const PropertyItem item = chosenPropertyItem();
     if (item != PropertyItem::ClearData && item != PropertyItem::ResumeData)
         return;
-    resetPlayback (item == PropertyItem::ResumeData ? 1 : 0);
+    resetSequencer (item == PropertyItem::ResumeData ? 1 : 0);
     generalItem = 255;
 }
 

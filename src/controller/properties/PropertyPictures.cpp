@@ -4,7 +4,7 @@
 #include "controller/properties/PropertyDisplay.h"
 #include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScalePicture.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/commands/SelectionWalk.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "controller/scales/ScaleBufferEditing.h"
 
 #include "controller/scales/ScaleMode.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 
 namespace
 {

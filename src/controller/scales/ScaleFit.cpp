@@ -1,6 +1,6 @@
 #include "controller/scales/ScaleMode.h"
 #include "controller/scales/ScaleModeState.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/ScopedSteps.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "controller/scales/ScaleFit.h"
 #include "controller/scales/ScaleModeState.h"
 #include "controller/scales/ScalePicture.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
 

@@ -4,7 +4,7 @@
 #include "controller/scales/ScaleMode.h"
 #include "controller/scales/ScaleModeState.h"
 #include "controller/scales/ScalePicture.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/GlyphFont.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 
 std::atomic<int> scalePicture[scalePictureSize] {};
 

@@ -1,6 +1,6 @@
 #include "controller/commands/EditCommands.h"
 #include "controller/scales/ScaleMode.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/entry/ScopedSteps.h"
 
 void totalTranspose (int ringIndex)

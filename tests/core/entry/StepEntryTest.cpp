@@ -2,6 +2,7 @@
 
 #include "controller/leds/LedFeedback.h"
 #include "controller/leds/LedPieces.h"
+#include "engine/OutputRouting.h"
 
 #include <string>
 

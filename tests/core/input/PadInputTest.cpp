@@ -5,7 +5,7 @@
 #include "controller/input/FunctionPads.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadInput.h"
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 #include "controller/input/Snapshots.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/OutputRouting.h"

@@ -161,25 +161,88 @@ TEST_F (LedFrame, PlaybackMovesThePositionMarkerAndThePlayingKey)
     renderLeds();
     recorder.clear();
 
-    tick();
+    tickAndShow();
     EXPECT_EQ (sentToController(), (std::vector<Bytes> { mk1 (0, Red) }));
 
     std::vector<Bytes> between;
     for (int t = 1; t < 12; ++t)
     {
         recorder.clear();
-        tick();
+        tickAndShow();
         for (const auto& bytes : sentToController())
             between.push_back (bytes);
     }
     EXPECT_TRUE (between.empty());
 
-    EXPECT_EQ (sentBy (tick), (std::vector<Bytes> { mk1 (0, Off), mk1 (1, Red), mk1 (48, Red) }));
+    EXPECT_EQ (sentBy (tickAndShow), (std::vector<Bytes> { mk1 (0, Off), mk1 (1, Red), mk1 (48, Red) }));
     for (int t = 1; t < 12; ++t)
-        tick();
-    EXPECT_EQ (sentBy (tick), (std::vector<Bytes> { mk1 (1, Amber), mk1 (2, Red), mk1 (48, Off) }));
+        tickAndShow();
+    EXPECT_EQ (sentBy (tickAndShow), (std::vector<Bytes> { mk1 (1, Amber), mk1 (2, Red), mk1 (48, Off) }));
 
     togglePlay();
+}
+
+// The message thread may come to draw only after several ticks (a busy
+// machine): the pads it then shows are those it shows drawing after every
+// tick, whatever the ticks reported meanwhile (steps begun, markers taken
+// away, a block followed).
+TEST_F (LedFrame, ADrawingPassAfterSeveralTicksShowsWhatOneAfterEachTickShows)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)();
+    };
+    const Case cases[] {
+        { "playing step skipped", [] { steps[0][5].Skip = 1; } },
+        { "steps ahead skipped", [] { steps[0][6].Skip = 1; steps[0][7].Skip = 1; } },
+        { "every step skipped", [] { for (auto& step : steps[0]) step.Skip = 1; } },
+        { "nothing changed, the block followed", [] {} },
+    };
+    constexpr int changeAt = 5 * 12 + 3; // inside step 5 of "1/16" steps
+    constexpr int ticks = 34 * 12;       // into the second block
+    const auto markerLayer = [] { return std::vector<int> (std::begin (positionLayer), std::end (positionLayer)); };
+
+    for (const auto& c : cases)
+    {
+        std::vector<std::vector<int>> layerEachTick (ticks);
+        std::vector<int> shownEachTick;
+        for (const int lag : { 1, 5, 12, 13, 100 })
+        {
+            resetLedState();
+            setBlocks (0, 2);
+            trackProps[0].StepTime = 4;
+            for (std::uint8_t s = 0; s < 64; s += 3)
+                giveNote (s, keyNoteOf (s % numKeys));
+            togglePlay();
+            renderLeds();
+            for (int t = 0; t < ticks; ++t)
+            {
+                if (t == changeAt)
+                    c.change();
+                const std::uint8_t stepBefore = playStep[0];
+                tick();
+                if ((t + 1) % lag != 0)
+                    continue;
+                showReportedPlayback();
+                if (lag == 1)
+                {
+                    layerEachTick[static_cast<std::size_t> (t)] = markerLayer();
+                    // A step just begun carries the marker.
+                    if (playStep[0] != stepBefore && allSkipped[0] == 0)
+                        ASSERT_EQ (positionLayer[playStep[0]], Red) << c.name << ", tick " << t;
+                }
+                ASSERT_EQ (markerLayer(), layerEachTick[static_cast<std::size_t> (t)])
+                    << c.name << ", drawn every " << lag << " ticks, tick " << t;
+            }
+            showReportedPlayback();
+            std::vector<int> shown (std::begin (sentColour), std::end (sentColour));
+            if (lag == 1)
+                shownEachTick = shown;
+            EXPECT_EQ (shown, shownEachTick) << c.name << ", drawn every " << lag << " ticks";
+            togglePlay();
+        }
+    }
 }
 
 TEST_F (LedFrame, SwitchingTrackWhilePlayingMovesTheMarkerToTheNewTracksStep)

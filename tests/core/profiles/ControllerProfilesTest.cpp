@@ -2,6 +2,7 @@
 
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
+#include "engine/MidiClock.h"
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,18 @@ TEST_F (ControllerProfilesTest, SwitchingToMk2SendsItsSetUpBetweenTheCleanUps)
     applyControllerType (numControllerTypes);
     EXPECT_TRUE (controllerBytes().empty());
     EXPECT_EQ (controllerType.load(), LaunchpadMk2);
+}
+
+// The engine does not know the controller types: the pad tables of the
+// script-controlled type tell it to leave the clock output silent, and those
+// of every other type let it speak again.
+TEST_F (ControllerProfilesTest, OnlyTheScriptControlledTypeMutesTheClockOutput)
+{
+    for (const int type : { ScriptControlled, LaunchpadMk1, ScriptControlled, GeneralController, ApcMini })
+    {
+        applyControllerType (type);
+        EXPECT_EQ (midiClockMuted.load(), type == ScriptControlled) << controllerTypeNames[static_cast<std::size_t> (type)];
+    }
 }
 
 TEST_F (ControllerProfilesTest, GeneralControllerCleanUpUsesItsOffValueAndPaces)

@@ -1,4 +1,4 @@
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 
 #include <gtest/gtest.h>
 

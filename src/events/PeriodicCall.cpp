@@ -1,4 +1,4 @@
-#include "app/PeriodicCall.h"
+#include "events/PeriodicCall.h"
 
 #if JUCE_LINUX
  #include <sys/timerfd.h>

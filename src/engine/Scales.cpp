@@ -1,4 +1,4 @@
-#include "controller/scales/Scales.h"
+#include "engine/Scales.h"
 
 std::atomic<int> scale { 1 };
 std::atomic<std::uint8_t> root { 0 };

@@ -118,27 +118,27 @@ TEST_F (MidiClockTest, StopIsSentOnlyWithSyncOnAndNeverForTheScriptControlledTyp
     struct Case
     {
         int sync;
-        int type;
+        bool scriptControlled;
         std::vector<ClockMessage> expected;
         std::size_t clocks;
     };
     const Case cases[] {
-        { 1, LaunchpadMk2, { { 0, { 0xF2, 0x00, 0x00 } }, { 0, { 0xFB } }, { 19, { 0xFC } }, { 19, { 0xFC } } }, 10 },
-        { 1, ScriptControlled, {}, 0 },
-        { 0, LaunchpadMk2, {}, 0 },
+        { 1, false, { { 0, { 0xF2, 0x00, 0x00 } }, { 0, { 0xFB } }, { 19, { 0xFC } }, { 19, { 0xFC } } }, 10 },
+        { 1, true, {}, 0 },
+        { 0, false, {}, 0 },
     };
     for (const auto& c : cases)
     {
         SetUp();
         syncOn = c.sync;
-        controllerType = c.type;
+        midiClockMuted = c.scriptControlled;
         togglePlay();
         run (20);
         togglePlay();    // Stop at tick 19
         sendClockStop(); // and again as at shut-down
 
-        EXPECT_EQ (clockEvents(), c.expected) << "sync " << c.sync << " type " << c.type;
-        EXPECT_EQ (timingClockTicks().size(), c.clocks) << "sync " << c.sync << " type " << c.type;
+        EXPECT_EQ (clockEvents(), c.expected) << "sync " << c.sync << " script-controlled " << c.scriptControlled;
+        EXPECT_EQ (timingClockTicks().size(), c.clocks) << "sync " << c.sync << " script-controlled " << c.scriptControlled;
     }
 }
 // A stop made on another thread while a tick is sending its clock messages
@@ -154,7 +154,7 @@ public:
     {
         sent.push_back (message.bytes[0]);
         if (static_cast<int> (sent.size()) == stopAtMessage && playing.load() != 0)
-            togglePlay();
+            PlaybackFixture::togglePlay();
     }
 
     const int stopAtMessage;
