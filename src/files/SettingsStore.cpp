@@ -158,7 +158,7 @@ std::vector<SettingsStore::Key> SettingsStore::buildKeyTable (SettingsStore& sto
     integer ("Step Preview on Playback", stepPreviewOnPlayback, 0, 1, 0);
     integer ("Auto Resume", autoResume, 0, 1, 1);
     integer ("One Note per Step", oneNotePerStep, 0, 1, 0);
-    byteText ("Song Folder", songFolder, AppPaths::settingsFolder().getChildFile (defaultSongFolderName).getFullPathName());
+    byteText ("Song Folder", songFolder, {});
     byteText ("Current Song", currentSong, {});
     integer ("Song Switch", songSwitch, 0, static_cast<int> (songSwitchNames.size()) - 1, switchNextBar);
     integer ("Song Select Channel", songSelectChannel, 0, numChannels, 0);

@@ -159,13 +159,15 @@ TEST_F (SettingsStoreTest, ValuesAreCheckedAgainstTheirRangesOnLoad)
 }
 
 // Without a stored folder the songs live in "Songs" beside the settings
-// file; the current song's name comes back as it was stored.
+// file, and the folder stays unnamed in the file, so a settings folder that is
+// copied or moved (a session manager's duplicate) keeps its own songs; the
+// current song's name comes back as it was stored.
 TEST_F (SettingsStoreTest, SongFolderDefaultsToSongsBesideTheSettingsFile)
 {
     writeSettings ({ { "Current Song", "Gig Opener" } });
     {
         SettingsStore store;
-        EXPECT_EQ (juce::String::fromUTF8 (songFolder.c_str()), settingsFile().getSiblingFile ("Songs").getFullPathName());
+        EXPECT_TRUE (songFolder.empty());
         EXPECT_EQ (currentSong, "Gig Opener");
     }
     currentSong.clear();

@@ -51,7 +51,7 @@ read -r step21 step22 <<<"$(e2e_pads 21 22)"
 [ "$step21" != "$step22" ] || e2e_fail "step 21 shows no note after kill -9 ($step21)"
 e2e_quit
 [ "$(e2e_setting 'Current Song')" = Intro ] || e2e_fail "Current Song is '$(e2e_setting 'Current Song')'"
-[ "$(e2e_setting 'Song Folder')" = "$songs" ] || e2e_fail "Song Folder is '$(e2e_setting 'Song Folder')'"
+[ -z "$(e2e_setting 'Song Folder')" ] || e2e_fail "Song Folder is '$(e2e_setting 'Song Folder')'"
 [ "$(note_in_song "$songs/Intro.velka" 21)" = 60 ] || e2e_fail "Intro.velka lost the note at the clean end"
 
 # A copy elsewhere, for the command line; then Intro.velka damaged, opened
