@@ -185,6 +185,14 @@ void AudioOut::requestAllNotesOff (int slot)
         testSound.requestAllNotesOff();
 }
 
+void AudioOut::withdrawQueued (double time)
+{
+    testSound.withdraw (time);
+    for (auto& slot : pluginSlots)
+        if (slot.isLoaded())
+            slot.withdraw (time);
+}
+
 juce::String AudioOut::getSlotInfo (int slot, int kind) const
 {
     return isSlot (slot) ? pluginSlots[static_cast<std::size_t> (slot)].getSlotInfo (kind) : juce::String();

@@ -58,6 +58,9 @@ public:
     void setPluginPendingProgram (int slot, std::uint32_t word);
     // Slots 0 to 3 are the plug-in slots, any higher index the test sound.
     void requestAllNotesOff (int slot);
+    // The note-ons queued for `time` or later (negative: now) and not yet
+    // played are taken back, on the test sound and every loaded plug-in.
+    void withdrawQueued (double time);
 
     juce::String getSlotInfo (int slot, int kind) const;
     PluginHost* getSlot (int slot);

@@ -114,6 +114,7 @@ public:
     void setPendingVolume (std::uint32_t word) { pendingVolume.store (word, std::memory_order_release); }
     void setPendingProgram (std::uint32_t word) { pendingProgram.store (word, std::memory_order_release); }
     void requestAllNotesOff() { midiQueue.requestAllNotesOff(); }
+    void withdraw (double time) { midiQueue.withdraw (time); }
 
     double getLatencySeconds() const { return midiQueue.getLatencySeconds(); }
 

@@ -58,6 +58,7 @@ public:
     // Any thread.
     bool addMessage (const OutMessage& message) { return midiQueue.add (message); }
     void requestAllNotesOff() { midiQueue.requestAllNotesOff(); }
+    void withdraw (double time) { midiQueue.withdraw (time); }
 
     juce::Synthesiser& getSynth() { return synth; }
 

@@ -30,6 +30,28 @@ bool TimedMidiQueue::add (const OutMessage& message)
     return push (event);
 }
 
+bool TimedMidiQueue::withdraw (double time)
+{
+    Event withdrawal;
+    withdrawal.time = time < 0.0 ? clock() : time;
+    return push (withdrawal);
+}
+
+// Audio thread: a withdrawal taken from the ring applies to what waits,
+// which is all that came before it and is not yet handed out.
+void TimedMidiQueue::dropNoteOnsFrom (double time)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < numWaiting; ++i)
+    {
+        const auto& e = waiting[i];
+        const bool noteOn = e.size == 3 && (e.bytes[0] & 0xF0) == noteOnStatus && e.bytes[2] != 0;
+        if (! noteOn || e.time < time)
+            waiting[kept++] = e;
+    }
+    numWaiting = kept;
+}
+
 void TimedMidiQueue::requestAllNotesOff()
 {
     allNotesOffPending.store (clock(), std::memory_order_release);
@@ -116,7 +138,12 @@ void TimedMidiQueue::takeBlock (juce::MidiBuffer& block, int firstSample, int nu
 
     Event event;
     while (numWaiting < capacity && pop (event))
-        waiting[numWaiting++] = event;
+    {
+        if (event.size == 0)
+            dropNoteOnsFrom (event.time);
+        else
+            waiting[numWaiting++] = event;
+    }
 
     std::size_t kept = 0;
     std::size_t numPlaced = 0;

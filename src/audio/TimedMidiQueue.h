@@ -38,6 +38,11 @@ public:
     // a VST3 plug-in receives controllers only where it maps them.
     void requestAllNotesOff();
 
+    // Any thread: takes back the note-ons added before this call for `time`
+    // or later (negative: now) that the audio thread has not handed out yet.
+    // False (nothing taken back) while the ring is full.
+    bool withdraw (double time);
+
     // Audio thread.
     void prepare (double sampleRate, int blockSize);
     // Appends the messages due in the next numSamples samples to `block`, at
@@ -58,6 +63,7 @@ public:
     static constexpr double latencyMargin = 0.004;
 
 private:
+    // A message, or with size 0 a withdrawal from `time` on.
     struct Event
     {
         double time = 0.0;
@@ -72,6 +78,7 @@ private:
     };
 
     bool push (const Event& event);
+    void dropNoteOnsFrom (double time);
     int placeFor (const Event& event, int sample, int numSamples);
     void track (const Event& event);
     void addAllNotesOff (juce::MidiBuffer& block, int sample);

@@ -203,6 +203,37 @@ TEST (TimedMidiQueueTest, EachNotesMessagesAreHeardInTheOrderSentWhateverTheirSt
     }
 }
 
+// A withdrawal takes back the note-ons added before it for its moment or
+// later: not those due earlier, not note-offs, not what is added after it.
+TEST (TimedMidiQueueTest, AWithdrawalTakesBackTheNoteOnsQueuedForItsMomentOrLater)
+{
+    constexpr double rate = 1000.0;
+    OfflineRender::now = 1000.0;
+    TimedMidiQueue queue (&OfflineRender::clock);
+    queue.prepare (rate, 64);
+    // Block 0 plays from 0 ms, block 1 from 64 ms.
+    const double blockStart = OfflineRender::now - queue.getLatencySeconds();
+    auto at = [&] (double ms) { return blockStart + ms / 1000.0; };
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 60, 100, at (10.0))));
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 61, 100, at (30.0))));
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 60, 0, at (40.0))));
+    ASSERT_TRUE (queue.add (shortMessage (0x91, 62, 100, at (70.0))));
+    ASSERT_TRUE (queue.withdraw (at (30.0)));
+    ASSERT_TRUE (queue.add (shortMessage (0x90, 63, 100, at (50.0))));
+
+    std::vector<juce::String> heard;
+    for (int b = 0; b < 2; ++b)
+    {
+        juce::MidiBuffer block;
+        queue.takeBlock (block, 0, 64);
+        for (const auto meta : block)
+            heard.push_back (juce::String::toHexString (meta.data, meta.numBytes) + "@" + juce::String (b) + "."
+                             + juce::String (meta.samplePosition));
+        OfflineRender::now += 64 / rate;
+    }
+    EXPECT_EQ (heard, (std::vector<juce::String> { "90 3c 64@0.10", "90 3c 00@0.40", "90 3f 64@0.50" }));
+}
+
 // The all-notes-off ends what sounds at its moment: a note heard after it in
 // the same block still sounds and is ended by the next one.
 TEST (TimedMidiQueueTest, ANoteHeardAfterAllNotesOffInTheSameBlockStillCountsAsSounding)
