@@ -38,6 +38,14 @@ void AppHost::silenceInstrumentOut()
         dev->silenceInstrumentOut();
 }
 
+void AppHost::withdrawQueued (double time)
+{
+    if (auto* dev = owner.getMidiDev())
+        dev->withdraw (time, {});
+    if (auto* audio = owner.getAudioOut())
+        audio->withdrawQueued (time);
+}
+
 void AppHost::sendToTestSound (const OutMessage& m)
 {
     if (auto* audio = owner.getAudioOut())

@@ -30,6 +30,7 @@ public:
     void playbackReported() override;
     void startServerTransport (double quarters) override;
     void stopServerTransport() override;
+    void withdrawQueued (double time) override;
 
     double millisecondCounter() override;
     void sleepMilliseconds (int milliseconds) override;

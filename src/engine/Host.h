@@ -80,6 +80,12 @@ public:
     virtual void startServerTransport (double /*quarters*/) {}
     virtual void stopServerTransport() {}
 
+    // A stop at `time` (on the host's clock, negative for now): the
+    // note-ons and clocks sent to the MIDI outputs for that moment or later
+    // that have not gone out yet are taken back. Any thread; never waits
+    // long.
+    virtual void withdrawQueued (double /*time*/) {}
+
     // Time and files.
     virtual double millisecondCounter() = 0;
     virtual void sleepMilliseconds (int milliseconds) = 0;

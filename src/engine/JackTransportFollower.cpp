@@ -112,10 +112,12 @@ bool startRun (const TransportSnapshot& s, double position, double tempo, bool i
     return true;
 }
 
-void stopRun()
+// stopTime: the moment the transport stopped, on the timeline (negative:
+// now).
+void stopRun (double stopTime = -1.0)
 {
     if (f.running)
-        stopFollowedPlayback();
+        stopFollowedPlayback (stopTime);
     f.running = false;
 }
 
@@ -152,7 +154,7 @@ bool follow (const TransportSnapshot& s, bool inProcessCycle)
 
     if (! s.rolling)
     {
-        stopRun();
+        stopRun (s.frameTime);
         f.waitForRestart = false;
         remember (s, position, tempo);
         return true;

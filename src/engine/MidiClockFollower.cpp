@@ -23,11 +23,19 @@ constexpr int fitLength = clocksPerQuarter;
 // A clock further than this from the fitted line, twice in a row on the
 // same side, is a tempo change rather than jitter.
 constexpr double offLineSeconds = 0.003;
-// Ticks may run this many clock intervals past the last clock heard.
-constexpr double holdAfterClocks = 1.5;
-// A pause of this many clock intervals is a stopped clock, not a tempo.
-constexpr double gapClocks = 4.0;
-constexpr double shortestGapSeconds = 0.3;
+// Once the tempo is known, ticks may run this many clock intervals past
+// the last clock heard: a clock lost on the way costs nothing.
+constexpr double holdAfterClocks = 2.5;
+// An interval of two or three fitted periods, give or take a quarter of
+// one, is one or two clocks lost on the way; any other interval of two
+// periods or more (over three and a half, say) is a dropout: the clock
+// paused.
+constexpr int mostClocksLost = 2;
+constexpr double lostClockTolerance = 0.25;
+// The notes of a held playback end after this many clock intervals
+// without a clock, or this long if that is longer.
+constexpr double silenceClocks = 4.0;
+constexpr double shortestSilenceSeconds = 0.3;
 constexpr double arrivingSeconds = 0.5;
 
 enum class Transport { stopped, armed, running };
@@ -36,18 +44,25 @@ struct Follower
 {
     Transport transport = Transport::stopped;
     bool armedFromStart = false;
-    std::int64_t songPositionClocks = 0; // from the last Song Position
+    // Where a Continue goes on from, in clocks: the position reached at the
+    // last Stop, or that of a Song Position received since.
+    std::int64_t resumeClocks = 0;
 
-    // Clocks are numbered from the first one seen; the fit runs over the
-    // last fitLength of them since the last fresh start.
+    // Clocks are numbered from the first one seen, lost ones counted; the
+    // fit runs over the last fitLength of them since the last fresh start.
     std::int64_t clockCount = 0;
     std::array<double, fitLength> fitTimes {};
     std::array<std::int64_t, fitLength> fitIndices {};
     int fitSize = 0;
     int fitNext = 0;
-    int offLineSide = 0; // sign of the last clock's large residual, or 0
-    double period = 0.0; // seconds per clock
+    int offLineSide = 0;    // sign of the last clock's large residual, or 0
+    double period = 0.0;    // fitted seconds per clock
+    double fittedTime = 0.0; // of clock clockCount, on the fitted line
     double lastClockTime = -1.0;
+    // The last clock was counted this many further for clocks taken as
+    // lost, after an interval this long.
+    int assumedLost = 0;
+    double assumedLostInterval = 0.0;
 
     // The incoming song position counts from this clock.
     std::int64_t masterBaseIndex = 0;
@@ -64,14 +79,19 @@ struct Follower
 std::mutex lock;
 Follower f;
 
-double gapSeconds()
+double silenceSeconds()
 {
-    return std::max (shortestGapSeconds, gapClocks * f.period);
+    return std::max (shortestSilenceSeconds, silenceClocks * f.period);
 }
 
 double periodFromBpm()
 {
     return 60.0 / (clocksPerQuarter * std::max<double> (1.0, bpm.load (std::memory_order_relaxed)));
+}
+
+bool tempoShown()
+{
+    return f.fitSize >= 2;
 }
 
 void restartFit()
@@ -81,25 +101,15 @@ void restartFit()
     f.offLineSide = 0;
 }
 
-void addToFit (std::int64_t index, double time)
+// Fits the line through the clocks of the fit: the period (kept while
+// fewer than two clocks show it) and the fitted time of the latest clock.
+void refit()
 {
-    f.fitIndices[static_cast<std::size_t> (f.fitNext)] = index;
-    f.fitTimes[static_cast<std::size_t> (f.fitNext)] = time;
-    f.fitNext = (f.fitNext + 1) % fitLength;
-    f.fitSize = std::min (f.fitSize + 1, fitLength);
-}
-
-// The fitted time of clock `index` and the fitted period (kept when fewer
-// than two clocks are in the fit).
-double fittedTime (std::int64_t index)
-{
-    if (f.fitSize == 0)
-        return 0.0;
     double meanIndex = 0.0;
     double meanTime = 0.0;
     for (int k = 0; k < f.fitSize; ++k)
     {
-        meanIndex += static_cast<double> (f.fitIndices[static_cast<std::size_t> (k)] - index);
+        meanIndex += static_cast<double> (f.fitIndices[static_cast<std::size_t> (k)] - f.clockCount);
         meanTime += f.fitTimes[static_cast<std::size_t> (k)];
     }
     meanIndex /= f.fitSize;
@@ -110,48 +120,115 @@ double fittedTime (std::int64_t index)
         double sxt = 0.0;
         for (int k = 0; k < f.fitSize; ++k)
         {
-            const double x = static_cast<double> (f.fitIndices[static_cast<std::size_t> (k)] - index) - meanIndex;
+            const double x = static_cast<double> (f.fitIndices[static_cast<std::size_t> (k)] - f.clockCount) - meanIndex;
             sxx += x * x;
             sxt += x * (f.fitTimes[static_cast<std::size_t> (k)] - meanTime);
         }
         if (sxx > 0.0 && sxt > 0.0)
             f.period = sxt / sxx;
     }
-    return meanTime - f.period * meanIndex;
+    f.fittedTime = meanTime - f.period * meanIndex;
 }
 
-void takeClockIntoFit (double heardAt)
+// The clock just counted enters the fit, heard at `time`.
+void addToFit (double time)
 {
-    if (f.lastClockTime < 0.0 || heardAt - f.lastClockTime > gapSeconds())
-    {
-        restartFit();
-    }
-    else if (f.fitSize >= 2)
-    {
-        const double residual = heardAt - fittedTime (f.clockCount);
-        const int side = residual > offLineSeconds ? 1 : (residual < -offLineSeconds ? -1 : 0);
-        if (side != 0 && side == f.offLineSide)
-        {
-            // Keep the previous clock: with this one it gives the new tempo.
-            const auto previous = static_cast<std::size_t> ((f.fitNext + fitLength - 1) % fitLength);
-            const double previousTime = f.fitTimes[previous];
-            restartFit();
-            addToFit (f.clockCount - 1, previousTime);
-        }
-        f.offLineSide = side;
-    }
-    addToFit (f.clockCount, heardAt);
-    f.lastClockTime = heardAt;
+    f.fitIndices[static_cast<std::size_t> (f.fitNext)] = f.clockCount;
+    f.fitTimes[static_cast<std::size_t> (f.fitNext)] = time;
+    f.fitNext = (f.fitNext + 1) % fitLength;
+    f.fitSize = std::min (f.fitSize + 1, fitLength);
+    f.lastClockTime = time;
+    refit();
 }
 
+// Counts the last clock again as the one after the clock before it: the
+// `lost` clocks it was counted further for were not lost.
+void takeBackAssumedLoss (int lost)
+{
+    const std::int64_t counted = f.clockCount;
+    f.clockCount -= lost;
+    for (auto* index : { &f.masterBaseIndex, &f.runStartIndex })
+        if (*index == counted)
+            *index = f.clockCount;
+}
+
+// Numbers the clock heard at `heardAt` and fits it in: a new tempo is
+// taken from the clocks that show it, a clock or two lost on the way are
+// counted, and after a dropout the fit starts afresh from the clock that
+// returns, which is counted as the next.
+void takeClock (double heardAt)
+{
+    const double interval = heardAt - f.lastClockTime;
+    const int lost = f.assumedLost;
+    f.assumedLost = 0;
+    if (f.lastClockTime < 0.0 || ! tempoShown())
+    {
+        if (f.lastClockTime < 0.0)
+            restartFit();
+        ++f.clockCount;
+        addToFit (heardAt);
+        return;
+    }
+
+    const double tolerance = lostClockTolerance * f.period;
+    if (lost > 0 && std::abs (interval - f.assumedLostInterval) <= tolerance)
+    {
+        // The longer interval stays: a slower tempo, from the clock before.
+        const double previousTime = f.lastClockTime;
+        takeBackAssumedLoss (lost);
+        restartFit();
+        addToFit (previousTime);
+        ++f.clockCount;
+        addToFit (heardAt);
+        return;
+    }
+    const auto periods = std::lround (interval / f.period);
+    if (periods >= 2 && periods <= mostClocksLost + 1 && std::abs (interval - periods * f.period) <= tolerance)
+    {
+        f.clockCount += periods;
+        f.assumedLost = static_cast<int> (periods - 1);
+        f.assumedLostInterval = interval;
+        f.offLineSide = 0;
+        addToFit (heardAt);
+        return;
+    }
+    if (interval > 2.0 * f.period - tolerance)
+    {
+        // A dropout: the clock paused.
+        restartFit();
+        ++f.clockCount;
+        addToFit (heardAt);
+        return;
+    }
+
+    ++f.clockCount;
+    const double residual = heardAt - (f.fittedTime + f.period);
+    const int side = residual > offLineSeconds ? 1 : (residual < -offLineSeconds ? -1 : 0);
+    if (side != 0 && side == f.offLineSide)
+    {
+        // Keep the previous clock: with this one it gives the new tempo.
+        const double previousTime = f.lastClockTime;
+        restartFit();
+        --f.clockCount;
+        addToFit (previousTime);
+        ++f.clockCount;
+    }
+    f.offLineSide = side;
+    addToFit (heardAt);
+}
+
+// Ticks are placed by the fitted line. Once two clocks show the tempo they
+// may run two and a half clocks past the last clock; before that, not up
+// to the next clock's tick, which waits for the clock that shows the tempo.
 void publishLine()
 {
-    const double tickSeconds = f.period / std::max<int> (1, ticksPerClock.load (std::memory_order_relaxed));
+    const int perClock = std::max<int> (1, ticksPerClock.load (std::memory_order_relaxed));
     FollowedLine line;
-    line.anchorTime = fittedTime (f.clockCount) - outputLatency();
-    line.anchorTick = static_cast<double> ((f.clockCount - f.runStartIndex) * ticksPerClock.load (std::memory_order_relaxed));
-    line.tickSeconds = tickSeconds;
-    line.holdAfter = f.lastClockTime + holdAfterClocks * f.period;
+    line.anchorTime = f.fittedTime - outputLatency();
+    line.anchorTick = static_cast<double> ((f.clockCount - f.runStartIndex) * perClock);
+    line.tickSeconds = f.period / perClock;
+    line.holdAfter = tempoShown() ? f.lastClockTime + holdAfterClocks * f.period
+                                  : std::nextafter (line.dueTime (line.anchorTick + perClock), 0.0);
     line.run = f.run;
     publishFollowedLine (line);
 }
@@ -175,27 +252,28 @@ void startRun (bool fromStart)
     startFollowedPlayback (fromStart, ticksFromSongPosition (clocks * ticksPerClock.load (std::memory_order_relaxed)));
 }
 
-void stopRun()
+// stopTime: the moment the playback stops, on the timeline as messages are
+// stamped (negative: now); what is queued for it or later is taken back.
+void stopRun (double stopTime)
 {
     if (f.playingRun && playing.load (std::memory_order_relaxed) != 0)
-        stopFollowedPlayback();
+        stopFollowedPlayback (stopTime);
     f.playingRun = false;
     f.joinRequested = false;
 }
 
 void onClock (double heardAt)
 {
-    ++f.clockCount;
     if (f.period <= 0.0)
         f.period = periodFromBpm();
-    takeClockIntoFit (heardAt);
+    takeClock (heardAt);
     f.holdSilenced = false;
 
     if (f.transport == Transport::armed)
     {
         f.transport = Transport::running;
         f.masterBaseIndex = f.clockCount;
-        f.masterBaseClocks = f.armedFromStart ? 0 : f.songPositionClocks;
+        f.masterBaseClocks = f.armedFromStart ? 0 : f.resumeClocks;
         startRun (f.armedFromStart);
         return;
     }
@@ -211,9 +289,19 @@ void onClock (double heardAt)
 
 void arm (bool fromStart)
 {
-    stopRun();
+    stopRun (-1.0);
     f.transport = Transport::armed;
     f.armedFromStart = fromStart;
+    if (fromStart)
+        f.resumeClocks = 0;
+}
+
+void stop (double heardAt)
+{
+    if (f.transport == Transport::running)
+        f.resumeClocks = masterPosition (f.clockCount) + 1;
+    stopRun (heardAt - outputLatency());
+    f.transport = Transport::stopped;
 }
 } // namespace
 
@@ -234,12 +322,11 @@ void followMidiClockMessage (const std::uint8_t* bytes, int size, double heardAt
             arm (false);
             break;
         case stopMessage:
-            stopRun();
-            f.transport = Transport::stopped;
+            stop (heardAt);
             break;
         case songPositionPointer:
             if (size >= 3)
-                f.songPositionClocks = static_cast<std::int64_t> ((bytes[1] & 0x7F) | ((bytes[2] & 0x7F) << 7)) * clocksPerMidiBeat;
+                f.resumeClocks = static_cast<std::int64_t> ((bytes[1] & 0x7F) | ((bytes[2] & 0x7F) << 7)) * clocksPerMidiBeat;
             break;
         default:
             break;
@@ -257,7 +344,7 @@ void midiClockFollowerPass (double now)
     }
 
     const bool held = f.playingRun && playing.load (std::memory_order_relaxed) != 0
-                   && now - f.lastClockTime > gapSeconds();
+                   && now - f.lastClockTime > silenceSeconds();
     if (held && ! f.holdSilenced)
     {
         f.holdSilenced = true;

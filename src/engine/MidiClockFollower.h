@@ -5,16 +5,32 @@
 // Follows the MIDI clock of the "Sync MIDI In" port. The tempo comes from the
 // incoming Timing Clocks (24 per quarter note): a straight line fitted through
 // the last beat of clocks smooths the jitter of a MIDI interface, and a clock
-// far off that line twice in a row (a tempo change) starts the fit afresh, so
-// a new tempo is followed within a beat. Each clock re-aligns the schedule's
-// phase to the fitted line: the ticks between two clocks are placed by the
-// tempo, and nothing drifts.
+// far off that line twice in a row (a tempo change) starts the fit afresh
+// from the two clocks that show the new tempo, which times the ticks from
+// the second of them on. Each clock re-aligns the schedule's phase to the
+// fitted line: the ticks between two clocks are placed by the tempo, and
+// nothing drifts.
 //
-// Start plays from the start positions, Song Position then Continue from that
-// position (the inverse of our own song position out, Sync Offset included),
-// Stop stops; playback starts at the first clock after Start or Continue. When
-// the clock stops arriving, the schedule holds: at most a clock and a half
-// plays on, and the notes end.
+// One interval of about two or three fitted periods is one or two clocks
+// lost on the way: they are counted, so the position stays the master's,
+// and the tempo is kept. When the next interval is as long, the master has
+// slowed down instead: the count is taken back and the new tempo followed.
+// Any other interval of two periods or more (one of over three and a half
+// periods, say) is a dropout: the clock that returns is counted as the
+// next, and the fit starts afresh from it.
+// Until two clocks of a fresh fit show the tempo, the ticks of the interval
+// after the first run at the tempo known before, but the next clock's ticks
+// wait for that clock: nothing runs ahead of a tempo not yet shown, and
+// nothing that waited catches up in a burst.
+//
+// Start plays from the start positions; Continue goes on from the position
+// reached at the last Stop (the clocks received since the Start or Song
+// Position that began the run), or from a Song Position received since (the
+// inverse of our own song position out, Sync Offset included); Stop stops,
+// and takes back what was queued for the moment it was heard or later.
+// Playback starts at the first clock after Start or Continue. When the clock
+// stops arriving, the schedule holds: at most two and a half clocks play
+// on, and the notes end.
 //
 // While following, the Play pad (and Return, and the script's start) stops
 // playback, and starts it again at the next bar of the incoming clock (every

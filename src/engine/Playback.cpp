@@ -405,10 +405,17 @@ void placeTrack (std::uint8_t track, std::uint32_t ticks)
     savedTick[track] = 0;
 }
 
+// The moment of the last stop (negative: when it came), for a tick that
+// overlaps it.
+std::atomic<double> lastStopTime { -1.0 };
 } // namespace
 
-void stopPlayback()
+// What was queued for the moment of the stop or later is taken back first:
+// only what is sent after it (the note-offs, the MIDI Stop) goes out.
+void stopPlayback (double stopTime)
 {
+    lastStopTime.store (stopTime, relaxed);
+    host().withdrawQueued (stopTime);
     playing.store (0, std::memory_order_release);
     raiseIfRegistered (E_PLAYBACK, 0);
     silencePlayback();
@@ -466,11 +473,14 @@ void tick()
 
         // A stop or reset during this tick may have missed the notes it
         // started, and its MIDI Stop may have gone out before this tick's
-        // clock, song position or Continue: the notes end here and the Stop
-        // goes out again after them.
+        // clock, song position or Continue: what it queued for after the
+        // stop is taken back, the notes end here and the Stop goes out again
+        // after them.
         std::atomic_thread_fence (std::memory_order_seq_cst);
         if (silenceCount.load (relaxed) != silencedBefore)
         {
+            const double stopTime = lastStopTime.load (relaxed);
+            host().withdrawQueued (stopTime >= 0.0 ? stopTime : scheduledTickTime());
             releaseAllTracks();
             sendClockStop();
         }
@@ -591,10 +601,10 @@ std::uint32_t ticksFromSongPosition (std::int64_t songPositionTicks)
     return static_cast<std::uint32_t> (std::max<std::int64_t> (0, songPositionTicks - offset));
 }
 
-void stopFollowedPlayback()
+void stopFollowedPlayback (double stopTime)
 {
     if (playing.load (relaxed) != 0)
-        stopPlayback();
+        stopPlayback (stopTime);
 }
 
 void seedStepChance (std::uint32_t seed)

@@ -54,11 +54,13 @@ struct StartRequest
 };
 
 // The transport as the controller hands it over (message thread): a start as
-// requested, a stop with its note-offs, every track restarted at the next
+// requested, a stop with its note-offs (what was queued for the moment of
+// the stop, `stopTime` on the timeline messages are stamped with, negative
+// for now, or later is taken back first), every track restarted at the next
 // boundary of `track` while playing, block follow switched on (1) or off (0)
 // for every track.
 void startPlayback (const StartRequest& request);
-void stopPlayback();
+void stopPlayback (double stopTime = -1.0);
 void restartAtBoundary (std::uint8_t track);
 void setBlockFollow (int value);
 
@@ -80,7 +82,9 @@ bool resetPlayback (bool (*load)());
 // note-offs. A start from the audio server's process cycle, which runs the
 // clock itself, need not wake the clock thread (a wake may wait).
 void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool wakeClock = true);
-void stopFollowedPlayback();
+// stopTime: the moment of a stop on the timeline messages are stamped with
+// (negative: now); what was queued for it or later is taken back.
+void stopFollowedPlayback (double stopTime = -1.0);
 
 // The position to start from for an incoming song position, in ticks from
 // the master's start (the inverse of our own song position out): the Sync

@@ -21,6 +21,9 @@ double lastTickTime = 0.0; // since the origin, in the followed run
 
 double tickPeriod()
 {
+    FollowedLine line;
+    if (readFollowedLine (line) && line.tickSeconds > 0.0)
+        return line.tickSeconds;
     const double tb = timeBase.load (std::memory_order_relaxed);
     const double tempo = bpm.load (std::memory_order_relaxed);
     return 60.0 / (tb * tempo);

@@ -29,7 +29,8 @@ bool stampedClockStep (double now, double stamp);
 // that read nextTickTime to stamp a tick call it first; clockStep does.
 bool followSource (double origin);
 
-// Seconds between two ticks at the current tempo and time base.
+// Seconds between two ticks: those of the source's line while a sync source
+// holds the schedule, else at the current tempo and time base.
 double tickPeriod();
 
 // The clock thread's waiting, on the clock thread. A clock is idle when the

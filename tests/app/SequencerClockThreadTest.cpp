@@ -2,10 +2,12 @@
 
 #include "clock/SequencerClockThread.h"
 #include "controller/input/PadInput.h"
+#include "engine/FollowedSchedule.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 #include "engine/SequencerClock.h"
+#include "engine/SyncSource.h"
 #include "midi/Timeline.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,9 @@ struct CycleRun
     std::uint32_t period;
     int stalledCycle = -1;
     std::uint32_t stallFrames = 0;
+    // Non-zero: a sync source holds the schedule at this tempo, whatever
+    // the tempo setting says.
+    int followedTempo = 0;
 
     struct Clock
     {
@@ -257,7 +262,21 @@ struct CycleRun
         setHost (&stampHost);
         SequencerClockThread clock (timeline::now() - firstTickTime);
         stampHost.clock = &clock;
-        togglePlay();
+        if (followedTempo != 0)
+        {
+            setSyncSource (syncMidiClock);
+            FollowedLine line;
+            line.anchorTime = timeline::now() + 0.001;
+            line.tickSeconds = 60.0 / (base * followedTempo);
+            line.holdAfter = line.anchorTime + 3600.0;
+            line.run = ++followedRuns;
+            publishFollowedLine (line);
+            startFollowedPlayback (true, 0, false);
+        }
+        else
+        {
+            togglePlay();
+        }
 
         const std::uint32_t latency = period + static_cast<std::uint32_t> (0.002 * rate);
         const std::uint32_t firstFrame = source.frame;
@@ -271,7 +290,15 @@ struct CycleRun
             stampHost.phase = static_cast<int> (start - firstFrame);
             clock.serveFromCycle (period / rate, timeline::cycleStart() - latency / rate);
         }
-        togglePlay();
+        if (followedTempo != 0)
+        {
+            stopFollowedPlayback();
+            setSyncSource (syncInternal);
+        }
+        else
+        {
+            togglePlay();
+        }
         setHost (nullptr);
         syncOn = 0;
         nextTickTime = firstTickTime;
@@ -287,7 +314,9 @@ struct CycleRun
         return clocks;
     }
 
-    double clockFrames() const { return 60.0 * rate / (24.0 * tempo); }
+    double clockFrames() const { return 60.0 * rate / (24.0 * (followedTempo != 0 ? followedTempo : tempo)); }
+
+    static inline std::uint32_t followedRuns = 1000;
 };
 
 // Every tick due within a cycle runs in it, however many that are, and each
@@ -299,10 +328,14 @@ TEST (SequencerClockCycles, EveryDueTickRunsAndGoesOutAtTheFrameOfItsTime)
     const CycleRun runs[] = {
         { 960, 120, 128 }, { 960, 120, 1024 }, { 480, 150, 128 }, { 480, 150, 1024 },
         { 96, 999, 64 }, { 960, 999, 256 }, { 24, 1, 2048 },
+        // A followed tempo ten times the setting's: the ticks of a cycle
+        // are counted by the tempo that times them.
+        { 96, 30, 256, -1, 0, 300 },
     };
     for (const auto& run : runs)
     {
-        SCOPED_TRACE (testing::Message() << run.base << " at " << run.tempo << " BPM, period " << run.period);
+        SCOPED_TRACE (testing::Message() << run.base << " at " << run.tempo << " BPM, period " << run.period
+                                         << ", following " << run.followedTempo);
         const double seconds = run.tempo < 10 ? 8.0 : 1.0;
         const auto clocks = run.play (seconds);
         // All due in the time played, less the last period and latency.

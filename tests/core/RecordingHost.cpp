@@ -68,6 +68,7 @@ void RecordingHost::clear()
     clockWakes = 0;
     serverTransportStarts.clear();
     serverTransportStops = 0;
+    withdrawals.clear();
     allNotesOffRequests.clear();
     scriptEvents.clear();
     screenRefreshes = 0;

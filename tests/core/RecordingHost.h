@@ -42,6 +42,7 @@ public:
     void wakeClock() override { ++clockWakes; }
     void startServerTransport (double quarters) override { serverTransportStarts.push_back (quarters); }
     void stopServerTransport() override { ++serverTransportStops; }
+    void withdrawQueued (double time) override { withdrawals.push_back ({ time, now, sent.size() }); }
     double millisecondCounter() override;
     void sleepMilliseconds (int milliseconds) override;
     std::string settingsFolder() override;
@@ -67,6 +68,13 @@ public:
     int clockWakes = 0;
     std::vector<double> serverTransportStarts; // the quarters located to, -1 for none
     int serverTransportStops = 0;
+    struct Withdrawal
+    {
+        double fromTime; // negative: when it came
+        double at;       // simulated time
+        std::size_t sentBefore; // the messages recorded before it
+    };
+    std::vector<Withdrawal> withdrawals;
     std::vector<int> allNotesOffRequests;
     std::uint32_t pendingVolume[4] {};
     std::uint32_t pendingProgram[4] {};

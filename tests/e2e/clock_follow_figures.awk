@@ -58,14 +58,18 @@ port == "clock" && status == "f8" && open {
   next
 }
 port == "syncout" && status == "f2" { sppOut = sppOut " " $4 $5; next }
-port == "syncout" && status == "f8" { outClock[++outClocks] = frame; next }
+port == "syncout" && status == "f8" {
+  outClock[++outClocks] = frame
+  if (stops > 0 && !open && frame >= stopAt[runs]) clocksAfterStop++
+  next
+}
 port == "notes" && status ~ /^9/ {
   key = $4
   if ($5 == "00") { sounding[key]--; next }
   sounding[key]++
   note[++notes] = frame; pitch[notes] = hex(key); run[notes] = runs
   if (runs > 0 && count[runs] > 0 && !(runs in firstNote)) firstNote[runs] = notes
-  if (stops > 0 && stopAt[runs] > 0 && frame > stopAt[runs] + 960) late++
+  if (stops > 0 && !open && frame >= stopAt[runs]) late++
 }
 
 END {
@@ -102,6 +106,6 @@ END {
   figures("note-on-phase", steady, steadyCount)
   figures("note-on-phase-first-beat-after-change", afterChange, changed)
   figures("clock-out-phase", clockOut, clockOutCount)
-  printf "misplaced %d\nskipped %d\nunended %d\nlate %d\nclocks-missed-by-log %d\n", misplaced, skipped, unended, late, missedClocks
+  printf "misplaced %d\nskipped %d\nunended %d\nlate %d\nclocks-after-stop %d\nclocks-missed-by-log %d\n", misplaced, skipped, unended, late, clocksAfterStop, missedClocks
   printf "clocks-out %d\nspp-in%s\nspp-out%s\n", outClocks, sppIn, sppOut
 }

@@ -9,7 +9,8 @@
 # jack_midi_clock as song position 36, a beat past the 32 sixteenths before
 # bar 3; Velka follows the position it is sent); every note-on
 # falls on a sixth clock and the steps follow each other; the new tempo is
-# followed; Stop leaves no note sounding; the song position passed on is
+# followed; Stop leaves no note sounding, and no note-on or clock goes out
+# from the Stop's frame on; the song position passed on is
 # the one that came in, and the clock goes on out. The phase figures are
 # printed (scripts/clock-follow-figures prints them for longer runs).
 #
@@ -94,7 +95,8 @@ start_us=$(run_value 1 6)
 [ "$(value misplaced 2)" = 0 ] || e2e_fail "$(value misplaced 2) note-ons were not on a sixth clock"
 [ "$(value skipped 2)" = 0 ] || e2e_fail "$(value skipped 2) steps were skipped or repeated"
 [ "$(value unended 2)" = 0 ] || e2e_fail "$(value unended 2) notes were left sounding"
-[ "$(value late 2)" = 0 ] || e2e_fail "$(value late 2) note-ons came after a Stop"
+[ "$(value late 2)" = 0 ] || e2e_fail "$(value late 2) note-ons came at or after a Stop"
+[ "$(value clocks-after-stop 2)" = 0 ] || e2e_fail "$(value clocks-after-stop 2) clocks went out at or after a Stop"
 bpm=$(echo "$figures" | awk '$1 == "tempo-after-change" && $3 == 1 { print $5 }')
 awk -v b="$bpm" 'BEGIN { exit !(b > 95 && b < 99) }' || e2e_fail "the tempo after the change was $bpm BPM, not 97"
 located=$(printf '%02x%02x' $(( $(run_value 2 8) % 128 )) $(( $(run_value 2 8) / 128 )))

@@ -1,4 +1,5 @@
 #include "PlaybackFixture.h"
+#include "ScriptedClockMaster.h"
 
 #include "engine/FollowedSchedule.h"
 #include "engine/MidiClockFollower.h"
@@ -6,6 +7,7 @@
 #include "engine/SyncSource.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace
@@ -263,15 +265,16 @@ TEST_F (MidiClockFollowerTest, StopEndsEveryNote)
 TEST_F (MidiClockFollowerTest, AClockThatStopsArrivingHoldsThePlaybackUntilItComesBack)
 {
     fillTrack (0, 4, 3);
+    syncOn = 1; // a clock out with every clock's tick
     send (0.5, { 0xFA });
     const double lastClock = clocks (0.51, 120.0, 30) - clockPeriod (120.0);
     runUntil (lastClock + 1.0);
 
-    // At most a clock and a half past the last clock plays on.
+    // At most two and a half clocks past the last clock play on.
     double lastTick = 0.0;
     for (const auto& s : recorder.sent)
         lastTick = std::max (lastTick, s.stampedTime);
-    EXPECT_LE (lastTick, lastClock + 1.5 * clockPeriod (120.0));
+    EXPECT_LE (lastTick, lastClock + 2.5 * clockPeriod (120.0));
     EXPECT_EQ (playing.load(), 1);
     EXPECT_EQ (syncStatusText (now), "MIDI Clock: waiting for clock");
 
@@ -313,6 +316,173 @@ TEST_F (MidiClockFollowerTest, PlayStopsHereAndJoinsAgainAtTheNextBar)
     EXPECT_NEAR (*firstAfterJoin, 0.51 + 96 * clockPeriod (120.0), 1.0e-9);
     ASSERT_GT (stepsPlayed (0).size(), before);
     EXPECT_EQ (stepsPlayed (0)[before], 16);
+}
+
+// What the follower plays against a scripted master, heard as an output
+// that queues what is stamped ahead: a message is heard at its time or, if
+// sent later, when sent, plus the output latency, unless a later withdrawal
+// took it back (one for its time or earlier). Track 1 plays "1/16" steps, step s sounding
+// note 40 + s, so each note-on names the master clock it belongs to.
+class ScriptedMasterTest : public MidiClockFollowerTest
+{
+protected:
+    struct Heard
+    {
+        double time;
+        int note;
+    };
+
+    void SetUp() override
+    {
+        MidiClockFollowerTest::SetUp();
+        for (int s = 0; s < 32; ++s)
+            steps[0][s].Note[0] = static_cast<std::uint8_t> (40 + s);
+        syncOn = 1;
+    }
+
+    void play (const ScriptedClockMaster& master)
+    {
+        std::size_t next = 0;
+        double nextPass = 0.0;
+        const double until = master.now + 0.5;
+        for (; now < until; now += timerStep)
+        {
+            recorder.now = now;
+            for (; next < master.messages.size() && master.messages[next].time <= now; ++next)
+            {
+                const auto& m = master.messages[next];
+                followMidiClockMessage (m.bytes.data(), static_cast<int> (m.bytes.size()), m.time);
+            }
+            if (now >= nextPass)
+            {
+                midiClockFollowerPass (now);
+                nextPass = now + 0.1;
+            }
+            clockStep (now, 0.0);
+        }
+    }
+
+    static bool isNoteOn (const std::vector<std::uint8_t>& bytes)
+    {
+        return bytes.size() == 3 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0;
+    }
+
+    static bool isClock (const std::vector<std::uint8_t>& bytes) { return bytes == std::vector<std::uint8_t> { 0xF8 }; }
+
+    // The note-ons (`clocks` false) or clocks heard on a port: a withdrawal
+    // takes back both.
+    std::vector<Heard> heard (RecordingHost::Port port, bool clocks) const
+    {
+        std::vector<Heard> out;
+        for (std::size_t i = 0; i < recorder.sent.size(); ++i)
+        {
+            const auto& s = recorder.sent[i];
+            if (s.port != port || ! (clocks ? isClock (s.bytes) : isNoteOn (s.bytes)))
+                continue;
+            const double stamp = s.stampedTime < 0.0 ? s.simulatedTime : s.stampedTime;
+            const double at = std::max (stamp, s.simulatedTime) + latency;
+            const bool withdrawn = std::any_of (recorder.withdrawals.begin(), recorder.withdrawals.end(), [&] (const auto& w)
+            {
+                const double from = w.fromTime < 0.0 ? w.at : w.fromTime;
+                return w.sentBefore > i && stamp >= from - 1.0e-9;
+            });
+            if (! withdrawn)
+                out.push_back ({ at, clocks ? -1 : s.bytes[1] });
+        }
+        return out;
+    }
+};
+
+struct MasterScenario
+{
+    const char* name;
+    std::function<void (ScriptedClockMaster&)> script;
+};
+
+// Each note-on falls within 1 ms of the master's clock of its step and
+// every step of the master plays; each clock the master sends, delivered or
+// lost, goes out again within 1 ms, and no two clocks go out closer than
+// half the master's period; nothing of either comes while the master
+// stands. Only the stretches where the tempo is not yet shown by two clocks
+// (or a clock comes back after a dropout) are spared the timing.
+TEST_F (ScriptedMasterTest, NotesAndClocksFollowTheMasterThroughItsScript)
+{
+    const MasterScenario scenarios[] {
+        { "start at 30 after 300", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (96, 300.0).stop().wait (0.5).start().wait (0.01).play (48, 30.0).stop(); } },
+        { "start at 300 after 30", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (24, 30.0).stop().wait (0.5).start().wait (0.01).play (192, 300.0).stop(); } },
+        { "tempo jump 120 to 90", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (31, 120.0).settleAfter (3).play (96, 90.0).stop(); } },
+        { "tempo jump 120 to 180", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (31, 120.0).settleAfter (3).play (96, 180.0).stop(); } },
+        { "tempo halved 120 to 60", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (31, 120.0).settleAfter (5).play (72, 60.0).stop(); } },
+        { "0.2 s dropout", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (38, 120.0).settleAfter (2).wait (0.2).play (72, 120.0).stop(); } },
+        { "3 s dropout", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (38, 120.0).settleAfter (2).wait (3.0).play (72, 120.0).stop(); } },
+        { "Continue after Stop", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (100, 120.0).stop().wait (0.3).resume().wait (0.01).play (60, 120.0).stop(); } },
+        { "Continue after Stop and Song Position", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (100, 120.0).stop().wait (0.3).songPosition (8).resume().wait (0.01).play (60, 120.0).stop(); } },
+        { "Continue with the clock kept running", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (100, 120.0).stop().play (30, 120.0).resume().play (60, 120.0).stop(); } },
+        { "one clock lost", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (42, 120.0).play (60, 120.0, { 0 }).stop(); } },
+        { "two clocks lost", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (41, 120.0).play (2, 120.0, { 0, 1 }).settleAfter (1).play (60, 120.0).stop(); } },
+        { "Stop between a queued note-on and its time", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (48, 120.0).wait (-0.002).stop(); } },
+    };
+    for (const auto& scenario : scenarios)
+    {
+        SCOPED_TRACE (scenario.name);
+        SetUp();
+        ScriptedClockMaster master (0.5);
+        scenario.script (master);
+        play (master);
+
+        const auto noteOns = heard (RecordingHost::Port::TestSound, false);
+        std::vector<double> clockOuts;
+        for (const auto& h : heard (RecordingHost::Port::Clock, true))
+            clockOuts.push_back (h.time);
+        auto near = [] (double a, double b) { return std::abs (a - b) <= 0.001; };
+        auto stepOf = [] (std::int64_t position) { return 40 + static_cast<int> ((position / 6) % 32); };
+
+        for (const auto& c : master.clocks)
+        {
+            if (c.position < 0 || ! master.isSettled (c.time))
+                continue;
+            EXPECT_TRUE (std::any_of (clockOuts.begin(), clockOuts.end(), [&] (double t) { return near (t, c.time); }))
+                << "no clock out for the clock at " << c.time;
+            if (c.position % 6 == 0)
+                EXPECT_TRUE (std::any_of (noteOns.begin(), noteOns.end(), [&] (const Heard& h) { return h.note == stepOf (c.position) && near (h.time, c.time); }))
+                    << "no note " << stepOf (c.position) << " for the clock at " << c.time;
+        }
+        auto onAClock = [&] (double t, int note)
+        {
+            return std::any_of (master.clocks.begin(), master.clocks.end(), [&] (const ScriptedClockMaster::Clock& c)
+                                { return c.position >= 0 && (note < 0 || (c.position % 6 == 0 && stepOf (c.position) == note)) && near (t, c.time); });
+        };
+        for (const auto& h : noteOns)
+        {
+            EXPECT_FALSE (master.standsAt (h.time)) << "note " << h.note << " at " << h.time << " while the master stands";
+            if (master.isSettled (h.time))
+                EXPECT_TRUE (onAClock (h.time, h.note)) << "note " << h.note << " at " << h.time << " on no clock of its step";
+        }
+        for (std::size_t i = 0; i < clockOuts.size(); ++i)
+        {
+            const double t = clockOuts[i];
+            EXPECT_FALSE (master.standsAt (t)) << "a clock out at " << t << " while the master stands";
+            if (! master.isSettled (t))
+                continue;
+            EXPECT_TRUE (onAClock (t, -1)) << "a clock out at " << t << " on no clock of the master";
+            if (i > 0 && master.isSettled (clockOuts[i - 1]))
+                EXPECT_GE (t - clockOuts[i - 1], 0.5 * master.periodAt (t)) << "clock outs at " << clockOuts[i - 1] << " and " << t;
+        }
+        TearDown();
+    }
 }
 
 TEST_F (MidiClockFollowerTest, InternalKeepsTheClocksOwnScheduleAndIgnoresTheInput)
