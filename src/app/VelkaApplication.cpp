@@ -18,6 +18,7 @@
 #include "script/JavaScript.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #if VELKA_HAS_JACK
  #include "midi/JackSession.h"
@@ -180,10 +181,13 @@ void VelkaApplication::refuseSecondInstance()
         return;
     }
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    // The refused instance opened nothing and owns nothing, so it ends at once
+    // once the box is read (or nobody was there to read it), without the
+    // shut-down of a run it never began.
+    const auto end = [] { std::fflush (nullptr); std::_Exit (failureStatus); };
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "VELKA", text, {}, nullptr,
-                                            juce::ModalCallbackFunction::create ([] (int) { quit(); }));
-    // Nobody may be there to read it.
-    juce::Timer::callAfterDelay (secondInstanceNoticeMs, [] { quit(); });
+                                            juce::ModalCallbackFunction::create ([end] (int) { end(); }));
+    juce::Timer::callAfterDelay (secondInstanceNoticeMs, end);
 }
 
 std::vector<CheckedFile> VelkaApplication::checkedFiles()

@@ -90,8 +90,9 @@ import -window root "$artifacts/windows_startup.png"
 sameFolder="$(printf '%s' "${winSettings:0:1}" | tr 'A-Z' 'a-z')${winSettings:1}"
 "${wine_run[@]}" "$exe" --settings-dir "$sameFolder" >/dev/null 2>&1 &
 second=$!
+# It shows why in a box that closes by itself after 30 s, and ends with 1.
 e2e_wait_exit "$second" 60 || e2e_fail "second instance on $sameFolder did not end"
-[ "$E2E_EXIT_CODE" = "0" ] || e2e_fail "second instance exited $E2E_EXIT_CODE"
+[ "$E2E_EXIT_CODE" = "1" ] || e2e_fail "second instance exited $E2E_EXIT_CODE"
 kill -0 "$E2E_APP_PID" || e2e_fail "first instance ended"
 
 exit_velka
