@@ -18,7 +18,7 @@ constexpr bool pythonMidoAvailable = true;
 
 // Helpers every script may use: `track_of (events, name)` makes a track of
 // (absolute tick, message) pairs, note-offs before note-ons at the same tick;
-// `notes (spec, channel)` gives the events of (start, length, pitch,
+// `notes (played, channel)` gives the events of (start, length, pitch,
 // velocity) notes, each ended by a note-on of velocity 0 (so that mido
 // writes them with running status).
 inline const char* midoPrelude = R"(import sys, mido
@@ -34,9 +34,9 @@ def track_of(events, name=None):
         now = tick
     return t
 
-def notes(spec, channel=0):
+def notes(played, channel=0):
     events = []
-    for start, length, pitch, velocity in spec:
+    for start, length, pitch, velocity in played:
         events.append((start, Message('note_on', note=pitch, velocity=velocity, channel=channel)))
         events.append((start + length, Message('note_on', note=pitch, velocity=0, channel=channel)))
     return events
