@@ -10,6 +10,7 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadInput.h"
+#include "controller/input/LiveKeys.h"
 #include "display/ControllerScreen.h"
 #include "display/StatusText.h"
 #include "engine/MidiClock.h"
@@ -274,6 +275,8 @@ void MainComponent::userInterfacePass()
     jackTransportFollowerPass (timeline::now());
     refreshStatusFields();
     heldPadPass();
+    // Whatever else changed what a key press sounds (editors, scripts).
+    publishLiveKeys();
 
     if (quitRequest.exchange (0) != 0)
         requestQuit();

@@ -71,6 +71,8 @@ public:
 
     void setTakenBackByStop (bool on) override { state->takenBackByStop.store (on, std::memory_order_relaxed); }
 
+    void setCarriesLiveNotes (bool on) override { session->setLiveOutput (*state, on); }
+
 private:
     std::shared_ptr<JackSession> session;
     std::unique_ptr<JackMidiOutput> state;
@@ -124,6 +126,8 @@ public:
 
     void setStopTakesBack (bool on) override { state->stopTakesBack.store (on, std::memory_order_relaxed); }
 
+    void setLiveSource (LiveSource source) override { state->liveSource.store (source, std::memory_order_relaxed); }
+
 private:
     void readLoop()
     {
@@ -147,8 +151,9 @@ private:
                 double heardAt = 0.0;
                 if (! timeline::fromFrame (*session, header.frame, heardAt))
                     heardAt = timeline::now();
-                sink.handleIncomingMidiMessage (sourceName, juce::MidiMessage (bytes.data(), static_cast<int> (header.size),
-                                                                               heardAt));
+                sink.handleIncomingMidiMessage (sourceName,
+                                                juce::MidiMessage (bytes.data(), static_cast<int> (header.size), heardAt),
+                                                header.mark);
             }
         }
     }

@@ -59,6 +59,32 @@ void writeNowEvents (JackMidiOutput& out, void* buffer)
     }
 }
 
+// Writes the notes of live key presses from `next` on that are due at
+// `limit` or before, each at its own frame unless something went out later
+// already; false when the buffer is full.
+bool writeLiveNotes (JackMidiOutput& out, void* buffer, std::size_t& next, jack_nframes_t limit, jack_nframes_t& lastOffset)
+{
+    for (; next < out.liveNoteCount && out.liveNotes[next].offset <= limit; ++next)
+    {
+        const auto& note = out.liveNotes[next];
+        const auto offset = std::max (lastOffset, note.offset);
+        if (jack_midi_event_write (buffer, offset, note.bytes.data(), note.bytes.size()) != 0)
+            return false;
+        lastOffset = offset;
+    }
+    return true;
+}
+
+// Keeps the live notes the buffer had no room for, for the first frame of
+// the next cycle.
+void keepUnwrittenLiveNotes (JackMidiOutput& out, std::size_t written)
+{
+    std::size_t kept = 0;
+    for (auto k = written; k < out.liveNoteCount; ++k)
+        out.liveNotes[kept++] = { 0, out.liveNotes[k].bytes };
+    out.liveNoteCount = kept;
+}
+
 // Marks the messages before the withdrawal at `end` (a ring offset) that it
 // takes back.
 void applyWithdrawal (ByteRing& ring, std::size_t end, jack_nframes_t fromFrame, const MidiWithdrawal& what)
@@ -109,6 +135,8 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
     if (stopFrame && out.takenBackByStop.load (std::memory_order_relaxed))
         applyWithdrawal (out.ring, queued, *stopFrame, {});
 
+    std::size_t live = 0;
+    bool room = true;
     JackOutHeader header {};
     for (; out.ring.peek (&header, sizeof header) && queued >= sizeof header + header.size;
          queued -= sizeof header + header.size)
@@ -123,6 +151,9 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
             break; // belongs to a later cycle
         const auto offset = relative < 0 ? lastOffset
                                          : std::max (lastOffset, static_cast<jack_nframes_t> (relative));
+        room = writeLiveNotes (out, buffer, live, offset, lastOffset);
+        if (! room)
+            break;
 
         if (auto* destination = jack_midi_event_reserve (buffer, offset, header.size))
         {
@@ -135,23 +166,38 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
             break; // the buffer is full: the rest goes out next cycle, in order
         out.ring.read (nullptr, sizeof header + header.size); // can never fit a buffer
     }
+    if (room)
+        writeLiveNotes (out, buffer, live, frames, lastOffset);
+    keepUnwrittenLiveNotes (out, live);
 }
 
-// Queues what the input heard in this cycle; notes the frame of the first
+// Queues what the input heard in this cycle, each message with what the
+// live keys made of it: a key press they sound goes out on the live output
+// (null: none) at the frame it was heard. Notes the frame of the first
 // Stop heard on an input whose Stop takes back what is queued.
-void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames, std::optional<jack_nframes_t>& stopFrame)
+void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames, std::optional<jack_nframes_t>& stopFrame,
+                 LiveKeyJudge& liveKeys, JackMidiOutput* liveOutput)
 {
     void* buffer = jack_port_get_buffer (in.port, frames);
     const jack_nframes_t cycleStart = jack_last_frame_time (client);
     const auto count = jack_midi_get_event_count (buffer);
     const bool stopTakesBack = in.stopTakesBack.load (std::memory_order_relaxed);
+    const auto source = in.liveSource.load (std::memory_order_relaxed);
     bool queued = false;
     for (std::uint32_t i = 0; i < count; ++i)
     {
         jack_midi_event_t event;
         if (jack_midi_event_get (&event, buffer, i) != 0 || event.size == 0)
             continue;
-        const JackInHeader header { cycleStart + event.time, static_cast<std::uint32_t> (event.size) };
+        JackInHeader header { cycleStart + event.time, static_cast<std::uint32_t> (event.size), {} };
+        if (source != LiveSource::none)
+        {
+            const bool room = liveOutput != nullptr && liveOutput->roomForLivePress();
+            const auto verdict = liveKeys.judge (source, event.buffer, event.size, liveOutput, room);
+            header.mark = verdict.mark;
+            for (std::uint8_t k = 0; k < verdict.count; ++k)
+                liveOutput->addLiveNote (event.time, verdict.messages[k]);
+        }
         queued = in.ring.write (&header, sizeof header, event.buffer, event.size) || queued;
         if (stopTakesBack && ! stopFrame && event.buffer[0] == midistatus::stopMessage)
             stopFrame = header.frame;
@@ -160,6 +206,16 @@ void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames
         sem_post (&in.wake);
 }
 } // namespace
+
+void JackMidiOutput::addLiveNote (jack_nframes_t offset, const std::array<std::uint8_t, 3>& bytes)
+{
+    if (liveNoteCount == liveNoteCapacity)
+        return;
+    auto at = liveNoteCount++;
+    for (; at > 0 && liveNotes[at - 1].offset > offset; --at)
+        liveNotes[at] = liveNotes[at - 1];
+    liveNotes[at] = { offset, bytes };
+}
 
 bool JackMidiOutput::withdraw (jack_nframes_t fromFrame, const MidiWithdrawal& what)
 {
@@ -252,11 +308,15 @@ int JackSession::process (jack_nframes_t frames, void* arg)
         if (auto* work = slot.load (std::memory_order_acquire))
             work->process (frames);
     // The inputs first: a Stop heard now still holds back what this cycle
-    // would write after it.
+    // would write after it, and a key press sounds in this cycle.
     std::optional<jack_nframes_t> stopFrame;
+    s.liveKeys.beginCycle (liveKeyBoard().read());
+    auto* liveOutput = s.liveOutput.load (std::memory_order_acquire);
+    if (liveOutput != nullptr && ! liveOutput->connected.load (std::memory_order_acquire))
+        liveOutput = nullptr;
     for (auto& slot : s.inputs)
         if (auto* in = slot.load (std::memory_order_acquire))
-            readEvents (*in, s.client, frames, stopFrame);
+            readEvents (*in, s.client, frames, stopFrame, s.liveKeys, liveOutput);
     for (auto& slot : s.outputs)
         if (auto* out = slot.load (std::memory_order_acquire))
             writeDueEvents (*out, s.client, frames, stopFrame);
@@ -467,8 +527,21 @@ bool JackSession::attach (JackCycleWork& work, Place place)
     const std::lock_guard<std::mutex> lock (cycleWorkLock);
     return attachTo (place == Place::beforeMidi ? leadWork : cycleWork, &work);
 }
+
+void JackSession::setLiveOutput (JackMidiOutput& output, bool carries)
+{
+    if (carries)
+    {
+        liveOutput.store (&output, std::memory_order_release);
+        return;
+    }
+    auto* expected = &output;
+    liveOutput.compare_exchange_strong (expected, nullptr, std::memory_order_acq_rel);
+}
+
 bool JackSession::detach (JackMidiOutput& output)
 {
+    setLiveOutput (output, false);
     clear (outputs, &output);
     return waitOutRunningCycle();
 }

@@ -2,6 +2,7 @@
 
 #if VELKA_HAS_JACK
 
+#include "controller/input/LiveKeys.h"
 #include "midi/ByteRing.h"
 #include "midi/MidiWithdrawal.h"
 #include "midi/Timeline.h"
@@ -44,11 +45,12 @@ struct JackOutHeader
 };
 
 // What travels before each incoming MIDI message in its ring: the frame it
-// was heard at.
+// was heard at and what the cycle made of it.
 struct JackInHeader
 {
     jack_nframes_t frame;
     std::uint32_t size;
+    LiveMark mark;
 };
 
 constexpr std::size_t jackRingBytes = 1 << 16;
@@ -88,6 +90,21 @@ struct JackMidiOutput : JackPortLink
     // A Stop heard on an input whose Stop takes back (JackMidiInput) takes
     // back the note-ons and clocks queued here.
     std::atomic<bool> takenBackByStop { false };
+
+    // Process thread only: the notes of live key presses to write in this
+    // cycle, in frame order.
+    struct LiveNote
+    {
+        jack_nframes_t offset;
+        std::array<std::uint8_t, 3> bytes;
+    };
+    static constexpr std::size_t liveNoteCapacity = 1024;
+    std::array<LiveNote, liveNoteCapacity> liveNotes {};
+    std::size_t liveNoteCount = 0;
+    void addLiveNote (jack_nframes_t offset, const std::array<std::uint8_t, 3>& bytes);
+    // Whether a press's note-on (and the note-off of a note it replaces)
+    // still fits beside every note-off the live keys may owe.
+    bool roomForLivePress() const { return liveNoteCount + 2 + LiveKeyJudge::mostOwed <= liveNoteCapacity; }
 };
 
 struct JackMidiInput : JackPortLink
@@ -98,6 +115,8 @@ struct JackMidiInput : JackPortLink
     // note-ons and clocks queued for its frame or later on the outputs a
     // Stop takes back on.
     std::atomic<bool> stopTakesBack { false };
+    // Whose key presses the cycle judges and may sound at once.
+    std::atomic<LiveSource> liveSource { LiveSource::none };
 };
 
 // Whatever else runs in every process cycle: the sequencer's due ticks before
@@ -200,6 +219,9 @@ public:
     bool detach (JackMidiInput& input);
     bool detach (JackCycleWork& work);
 
+    // The attached output the live key presses sound on, or none (null).
+    void setLiveOutput (JackMidiOutput& output, bool carries);
+
     jack_client_t* const client;
 
 private:
@@ -241,6 +263,8 @@ private:
     Slots<JackMidiInput, maxPortsPerDirection> inputs {};
     Slots<JackCycleWork, 1> leadWork {};
     Slots<JackCycleWork, 1> cycleWork {};
+    std::atomic<JackMidiOutput*> liveOutput { nullptr };
+    LiveKeyJudge liveKeys; // process thread only
     // Around every change of the cycle work and every call of its
     // periodChanged, so that no call reaches work already detached; never
     // taken by the process callback.

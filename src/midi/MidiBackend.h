@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/input/LiveKeys.h"
 #include "midi/MidiWithdrawal.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -16,6 +17,11 @@ class MidiInputSink
 public:
     virtual ~MidiInputSink() = default;
     virtual void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) = 0;
+    // The same with what the audio server's cycle made of it (LiveKeys.h).
+    virtual void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message, const LiveMark&)
+    {
+        handleIncomingMidiMessage (sourceName, message);
+    }
 };
 
 // An open input port; destroying it closes the port.
@@ -36,6 +42,10 @@ public:
     // queued for the moment it was heard or later, before any of them can
     // go out. Backends that send at once have nothing queued.
     virtual void setStopTakesBack (bool) {}
+
+    // Which role's key presses the audio server's cycle may sound at once
+    // (LiveKeys.h); backends without such a cycle pass everything on.
+    virtual void setLiveSource (LiveSource) {}
 };
 
 // An open output port; destroying it closes the port. `time` is the moment
@@ -66,6 +76,11 @@ public:
     // Whether a Stop heard on an input whose Stop takes back (see
     // MidiInputPort) takes back this port's queued note-ons and clocks.
     virtual void setTakenBackByStop (bool) {}
+
+    // Whether the audio server's cycle writes the key presses it sounds to
+    // this port (the track's "MIDI Out"); a port without such a cycle never
+    // takes them.
+    virtual void setCarriesLiveNotes (bool) {}
 };
 
 // One way of reaching MIDI devices: lists them and opens them.

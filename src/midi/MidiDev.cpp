@@ -70,7 +70,8 @@ void showAlertBox (const juce::String& title, const juce::String& message)
 
 // Hands a batch to the controller input code when it came from one of the
 // two input roles; the controller input is asked first.
-void dispatchBatch (const MidiDev& dev, const juce::Array<juce::MidiMessage>& batch, const juce::String& sourceName)
+void dispatchBatch (const MidiDev& dev, const juce::Array<juce::MidiMessage>& batch, const std::vector<LiveMark>& marks,
+                    const juce::String& sourceName)
 {
     const auto& controllerName = dev.getPortName (MidiPortRole::ControllerIn);
     const auto& keyboardName = dev.getPortName (MidiPortRole::KeyboardIn);
@@ -84,8 +85,9 @@ void dispatchBatch (const MidiDev& dev, const juce::Array<juce::MidiMessage>& ba
 
     std::vector<MidiInputMessage> messages;
     messages.reserve (static_cast<size_t> (batch.size()));
-    for (const auto& m : batch)
-        messages.push_back ({ m.getRawData(), m.getRawDataSize() });
+    for (int i = 0; i < batch.size(); ++i)
+        messages.push_back ({ batch.getReference (i).getRawData(), batch.getReference (i).getRawDataSize(),
+                              marks[static_cast<size_t> (i)].sounded });
     handleMidiInput (messages.data(), static_cast<int> (messages.size()), source);
 }
 } // namespace
@@ -101,9 +103,10 @@ MidiDeviceListEntry::~MidiDeviceListEntry()
 MidiDev::MidiDev (std::unique_ptr<MidiBackend> b) : backend (std::move (b))
 {
     showAlert = showAlertBox;
-    onInputBatch = [this] (const juce::Array<juce::MidiMessage>& batch, const juce::String& sourceName)
+    onInputBatch = [this] (const juce::Array<juce::MidiMessage>& batch, const std::vector<LiveMark>& marks,
+                           const juce::String& sourceName)
     {
-        dispatchBatch (*this, batch, sourceName);
+        dispatchBatch (*this, batch, marks, sourceName);
     };
 
     for (int r = 0; r < numMidiPortRoles; ++r)
@@ -146,6 +149,7 @@ void MidiDev::pollDevices()
         firstTick = false;
     }
     noteSyncRoles();
+    noteLiveRoles();
 }
 
 void MidiDev::rescanDevices (MidiDirection direction)
@@ -434,6 +438,7 @@ void MidiDev::rememberSelection (MidiPortRole role)
 {
     midiPortDeviceNames[static_cast<size_t> (role)] = selector (role).portName;
     noteSyncRoles();
+    noteLiveRoles();
 }
 
 bool MidiDev::sendToPort (int index, const juce::MidiMessage& message, double time)
@@ -512,6 +517,23 @@ bool MidiDev::followSyncMessage (const juce::String& sourceName, const juce::Mid
     return true;
 }
 
+void MidiDev::noteLiveRoles()
+{
+    const int controller = getPortIndex (MidiPortRole::ControllerIn);
+    const int keyboard = getPortIndex (MidiPortRole::KeyboardIn);
+    for (int i = 0; i < inputEntries.size(); ++i)
+        if (auto& input = inputEntries.getObjectPointerUnchecked (i)->input)
+            input->setLiveSource (i == controller ? LiveSource::controller
+                                                  : i == keyboard ? LiveSource::keyboard : LiveSource::none);
+    const juce::ScopedLock sl (sendLock);
+    const int instrument = getPortIndex (MidiPortRole::InstrumentOut);
+    for (int i = 0; i < outputEntries.size(); ++i)
+        if (auto& output = outputEntries.getObjectPointerUnchecked (i)->output; output != nullptr && i != instrument)
+            output->setCarriesLiveNotes (false);
+    if (auto* entry = outputEntries.getObjectPointer (instrument); entry != nullptr && entry->output != nullptr)
+        entry->output->setCarriesLiveNotes (true);
+}
+
 void MidiDev::noteSyncRoles()
 {
     {
@@ -534,11 +556,16 @@ void MidiDev::noteSyncRoles()
 
 void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message)
 {
+    handleIncomingMidiMessage (sourceName, message, {});
+}
+
+void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message, const LiveMark& mark)
+{
     if (followSyncMessage (sourceName, message))
         return;
     {
         const juce::ScopedLock sl (queueLock);
-        pendingMessages.push_back ({ sourceName, message });
+        pendingMessages.push_back ({ sourceName, message, mark });
     }
     triggerAsyncUpdate();
 }
@@ -556,10 +583,19 @@ void MidiDev::handleAsyncUpdate()
     for (auto first = queued.begin(); first != queued.end();)
     {
         juce::Array<juce::MidiMessage> batch;
+        std::vector<LiveMark> marks;
+        std::uint64_t lastCounted = 0;
         auto next = first;
         for (; next != queued.end() && next->sourceName == first->sourceName; ++next)
+        {
             batch.add (next->message);
-        onInputBatch (batch, first->sourceName);
+            marks.push_back (next->mark);
+            lastCounted = std::max (lastCounted, next->mark.sequence);
+        }
+        onInputBatch (batch, marks, first->sourceName);
+        noteLiveInputHandled (lastCounted);
         first = next;
     }
+    // The audio cycle judges the next key presses by the state they left.
+    publishLiveKeys();
 }

@@ -101,13 +101,17 @@ public:
     void openSavedInputs();
 
     void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) override;
+    void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message,
+                                    const LiveMark& mark) override;
 
     // Shows a failed open to the user; replaceable so tests can read it.
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
 
-    // Receives each drained batch of input with the name of the device
-    // that delivered its last message.
-    std::function<void (const juce::Array<juce::MidiMessage>& batch, const juce::String& sourceName)> onInputBatch;
+    // Receives each drained batch of input, with what the audio cycle made
+    // of each message, and the name of the device that delivered its last
+    // message.
+    std::function<void (const juce::Array<juce::MidiMessage>& batch, const std::vector<LiveMark>& marks,
+                        const juce::String& sourceName)> onInputBatch;
 
     static const juce::String disconnectItemText;
 
@@ -122,6 +126,9 @@ private:
     // threads compare with, and which ports a Stop of the followed clock
     // takes queued messages back on.
     void noteSyncRoles();
+    // The same for the live keys: which inputs' key presses the audio cycle
+    // may sound, and the output it sounds them on (the instrument's).
+    void noteLiveRoles();
     // The output entries the sequencer plays and sends its clock on, -1 for
     // none (the clock's is -1 when it shares the instrument's).
     std::array<int, 2> sequencerOutputIndices() const;
@@ -155,6 +162,7 @@ private:
     {
         juce::String sourceName;
         juce::MidiMessage message;
+        LiveMark mark;
     };
     // The sync input's device name, for the input threads.
     juce::SpinLock syncInputNameLock;

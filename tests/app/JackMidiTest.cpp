@@ -454,7 +454,8 @@ TEST_F (JackMidiTest, NotesFromAJackClientArriveInOrderFromTheControllerInput)
     openDev();
     std::vector<Bytes> received;
     std::vector<juce::String> sources;
-    dev->onInputBatch = [&] (const juce::Array<juce::MidiMessage>& batch, const juce::String& source)
+    dev->onInputBatch = [&] (const juce::Array<juce::MidiMessage>& batch, const std::vector<LiveMark>&,
+                                  const juce::String& source)
     {
         for (const auto& m : batch)
             received.emplace_back (m.getRawData(), m.getRawData() + m.getRawDataSize());

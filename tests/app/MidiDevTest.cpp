@@ -51,7 +51,8 @@ protected:
         {
             alerts.emplace_back (title, message);
         };
-        dev->onInputBatch = [this] (const juce::Array<juce::MidiMessage>& batch, const juce::String& source)
+        dev->onInputBatch = [this] (const juce::Array<juce::MidiMessage>& batch, const std::vector<LiveMark>&,
+                                    const juce::String& source)
         {
             Batch b { {}, source };
             for (const auto& m : batch)

@@ -4,8 +4,11 @@
 # the instrument output. For each case of the table (periods of 64 and 256
 # frames x key pads and keyboard x steady and with the server held still for
 # 60 ms every 5 s) nothing is lost, every note-off ends the note its note-on
-# started (a keyboard's own note), and every note-on and note-off, sent for
-# now by the message thread, comes at the first frame of a cycle. A pad
+# started (a keyboard's own note), and every note-on and note-off comes at
+# the frame of its press and release: Velka's cycle sounds them in the cycle
+# they arrive in. Keyboard notes each right after a modulation change (which
+# the cycle leaves to the message thread, and the notes after it with it)
+# are sent for now: each at the first frame of a cycle, nothing lost. A pad
 # pressed 0.2 s after the main window appears is heard.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -78,8 +81,9 @@ for period in 256 64; do
   first=$(play pads 1 0)
   [ "$(field lost "$first")" = 0 ] || e2e_fail "period $period: a pad pressed 0.2 s after the window appeared was not heard: $first"
 
-  for source in pads keys; do
+  for source in pads keys keyscc; do
     for stall in 0 "$E2E_JACK_PID"; do
+      [ "$source" = keyscc ] && [ "$stall" != 0 ] && continue
       case_name="period $period, $source, $([ "$stall" = 0 ] && echo steady || echo stalled)"
       summary=$(play "$source" "$presses" "$stall")
       results="$results
@@ -87,9 +91,14 @@ $case_name: $summary"
       [ "$(field presses "$summary")" = "$presses" ] || e2e_fail "$case_name: nothing heard"
       [ "$(field lost "$summary")" = 0 ] || e2e_fail "$case_name: presses lost: $summary"
       [ "$(field unmatched "$summary")" = 0 ] || e2e_fail "$case_name: note-offs not matching their note-ons: $summary"
-      late=$(awk '$1 == "press" && $2 == "velka" && ($11 != 0 || $12 != 0)' "$E2E_TMP/phase.txt")
-      [ -z "$late" ] || { echo "$late" | head -5; e2e_fail "$case_name: notes not at the first frame of a cycle: $summary"; }
-      if [ "$source" = keys ]; then
+      if [ "$source" = keyscc ]; then
+        late=$(awk '$1 == "press" && $2 == "velka" && ($11 != 0 || $12 != 0)' "$E2E_TMP/phase.txt")
+        [ -z "$late" ] || { echo "$late" | head -5; e2e_fail "$case_name: notes for now not at the first frame of a cycle: $summary"; }
+      else
+        late=$(awk '$1 == "press" && $2 == "velka" && ($5 != $4 || $6 != $7 || $10 != 0)' "$E2E_TMP/phase.txt")
+        [ -z "$late" ] || { echo "$late" | head -5; e2e_fail "$case_name: notes not at the frames of their presses and releases: $summary"; }
+      fi
+      if [ "$source" != pads ]; then
         wrong=$(awk '$1 == "press" && $2 == "velka" && $8 != 48 + $3 % 24' "$E2E_TMP/phase.txt")
         [ -z "$wrong" ] || { echo "$wrong" | head -5; e2e_fail "$case_name: keyboard notes not played as pressed"; }
       fi
@@ -98,4 +107,4 @@ $case_name: $summary"
   stop_velka
   stop_player
 done
-echo "live_notes: every press heard at a cycle's first frame, every note-off matching:$results" | sed 's/summary velka //'
+echo "live_notes: every press heard at its own frame (after a modulation change: at a cycle's first frame), every note-off matching:$results" | sed 's/summary velka //'

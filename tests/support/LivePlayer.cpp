@@ -8,8 +8,10 @@
 // Launchpad MK2 pressing key pads, and "keys", an external keyboard playing
 // notes. "recorder" has two MIDI inputs, "velka" and "forward", and keeps
 // every note-on and note-off with the frame it came at. Each command line
-//   pads|keys COUNT [STALL_PID]
-// plays COUNT presses from one of the outputs, one at a time, each held 30
+//   pads|keys|keyscc COUNT [STALL_PID]
+// plays COUNT presses from one of the outputs ("keyscc": the keyboard, each
+// note-on and note-off right after a modulation change at the same frame),
+// one at a time, each held 30
 // to 60 ms, the next 30 to 90 ms after the release, so that presses fall on
 // every frame of a cycle; with STALL_PID that process (the server) is held
 // still for 60 ms every 5 s meanwhile (the first time 1 s in). Then, for
@@ -19,10 +21,13 @@
 // note-on's; the offsets: the frames of the note-on and note-off in their
 // cycles), one summary line:
 //   summary INPUT presses N lost L unmatched U sameCycle S p50 MS p99 MS max MS period P
-// and "done". "lost": presses without a note-on, or with a note-on but no
-// note-off; "unmatched": note-offs of another note than their note-on, and
-// note-ons or note-offs beyond the presses. Only note-ons of velocity above
-// 0 count as note-ons.
+// and "done". A press's note-on is the first of its note at or after the
+// press (a keyboard's own note; a key pad's, the note its first press was
+// heard with), within a second; its note-off the first of that note at or
+// after the release. "lost": presses without a note-on, or with a note-on
+// but no note-off; "unmatched": note-ons and note-offs no press took (a
+// note-off of another note than its note-on among them). Only note-ons of
+// velocity above 0 count as note-ons.
 //
 // Forwarding, it opens one client CLIENT with "in" and "out" that writes
 // every message it receives to its output in the same cycle, at the same
@@ -87,6 +92,7 @@ struct Player
     jack_port_t* pads = nullptr;
     jack_port_t* keys = nullptr;
     bool playKeys = false;
+    bool controlFirst = false;
     int count = 0;
     std::vector<Press> presses = std::vector<Press> (maxPresses);
     std::vector<jack_nframes_t> gaps; // frames from one event to the next, drawn beforehand
@@ -109,6 +115,11 @@ struct Recorder
 void writeNote (void* buffer, jack_nframes_t offset, const Player& p, int k, bool on)
 {
     std::uint8_t bytes[3];
+    if (p.controlFirst)
+    {
+        const std::uint8_t modulation[3] { 0xB0, 1, static_cast<std::uint8_t> (k % 128) };
+        jack_midi_event_write (buffer, offset, modulation, 3);
+    }
     if (p.playKeys)
         bytes[0] = on ? 0x90 : 0x80, bytes[1] = keyboardNote (k), bytes[2] = on ? 100 : 64;
     else
@@ -189,6 +200,25 @@ double percentile (std::vector<double> values, double p)
     return values[std::min (index, values.size() - 1)];
 }
 
+// The first message of `heard` not yet taken, of `note` (any note when
+// negative), from `from` on and within a second of it; null when none.
+const Heard* take (const std::vector<const Heard*>& heard, std::vector<bool>& taken, int note, jack_nframes_t from, double rate)
+{
+    for (std::size_t i = 0; i < heard.size(); ++i)
+    {
+        const auto after = static_cast<std::int32_t> (heard[i]->frame - from);
+        if (taken[i] || after < 0 || after >= static_cast<std::int32_t> (rate) || (note >= 0 && heard[i]->bytes[1] != note))
+            continue;
+        taken[i] = true;
+        return heard[i];
+    }
+    return nullptr;
+}
+
+// Each press takes the first note-on of its note at or after its frame (a
+// key pad's note is the one its first press was heard with), and that note's
+// first note-off at or after the release: a message the recorder missed
+// costs its own press only.
 void report (const char* name, const std::vector<Heard>& heard, const Player& p, jack_nframes_t period, double rate)
 {
     std::vector<const Heard*> ons, offs;
@@ -199,17 +229,21 @@ void report (const char* name, const std::vector<Heard>& heard, const Player& p,
     }
     if (ons.empty() && offs.empty())
         return;
-    int lost = 0, unmatched = 0, sameCycle = 0;
+    std::vector<bool> takenOns (ons.size()), takenOffs (offs.size());
+    std::array<int, 6> padNote {};
+    padNote.fill (-1);
+    int lost = 0, sameCycle = 0;
     std::vector<double> lateness;
     for (int k = 0; k < p.count; ++k)
     {
         const auto& press = p.presses[static_cast<std::size_t> (k)];
-        const Heard* on = static_cast<std::size_t> (k) < ons.size() ? ons[static_cast<std::size_t> (k)] : nullptr;
-        const Heard* off = static_cast<std::size_t> (k) < offs.size() ? offs[static_cast<std::size_t> (k)] : nullptr;
+        auto& learned = padNote[static_cast<std::size_t> (k) % padNote.size()];
+        const Heard* on = take (ons, takenOns, p.playKeys ? keyboardNote (k) : learned, press.pressFrame, rate);
+        if (on != nullptr && ! p.playKeys)
+            learned = on->bytes[1];
+        const Heard* off = on == nullptr ? nullptr : take (offs, takenOffs, on->bytes[1], press.releaseFrame, rate);
         if (on == nullptr || off == nullptr)
             ++lost;
-        if (on != nullptr && off != nullptr && on->bytes[1] != off->bytes[1])
-            ++unmatched;
         long cycles = -1;
         if (on != nullptr)
         {
@@ -223,8 +257,8 @@ void report (const char* name, const std::vector<Heard>& heard, const Player& p,
                      on != nullptr ? static_cast<long> (on->frame - on->cycle) : -1L,
                      off != nullptr ? static_cast<long> (off->frame - off->cycle) : -1L);
     }
-    const auto beyond = [&] (std::size_t n) { return std::max (0, static_cast<int> (n) - p.count); };
-    unmatched += beyond (ons.size()) + beyond (offs.size());
+    const auto untaken = [] (const std::vector<bool>& taken) { return static_cast<int> (std::count (taken.begin(), taken.end(), false)); };
+    const int unmatched = untaken (takenOns) + untaken (takenOffs);
     std::printf ("summary %s presses %d lost %d unmatched %d sameCycle %d p50 %.2f p99 %.2f max %.2f period %u\n", name,
                  p.count, lost, unmatched, sameCycle, percentile (lateness, 0.5), percentile (lateness, 0.99),
                  percentile (lateness, 1.0), period);
@@ -258,7 +292,7 @@ int forward (const char* name)
     return 0;
 }
 // Plays one phase and prints what each input heard.
-void playPhase (Player& player, Recorder& recorder, bool keys, int count, pid_t stallPid)
+void playPhase (Player& player, Recorder& recorder, bool keys, bool controlFirst, int count, pid_t stallPid)
 {
     std::vector<Heard> heard[2];
     auto drain = [&]
@@ -275,6 +309,7 @@ void playPhase (Player& player, Recorder& recorder, bool keys, int count, pid_t 
     heard[1].clear();
 
     player.playKeys = keys;
+    player.controlFirst = controlFirst;
     player.count = std::clamp (count, 1, maxPresses);
     player.next = 0;
     player.holding = false;
@@ -363,13 +398,15 @@ int main (int argc, char** argv)
         char source[16] {};
         int count = 0;
         long stallPid = 0;
-        if (std::sscanf (line.c_str(), "%15s %d %ld", source, &count, &stallPid) < 2
-            || (std::strcmp (source, "pads") != 0 && std::strcmp (source, "keys") != 0))
+        const bool read = std::sscanf (line.c_str(), "%15s %d %ld", source, &count, &stallPid) >= 2;
+        const bool pads = std::strcmp (source, "pads") == 0;
+        const bool controlFirst = std::strcmp (source, "keyscc") == 0;
+        if (! read || (! pads && ! controlFirst && std::strcmp (source, "keys") != 0))
         {
             std::printf ("unknown command: %s\n", line.c_str());
             continue;
         }
-        playPhase (player, recorder, std::strcmp (source, "keys") == 0, count, static_cast<pid_t> (stallPid));
+        playPhase (player, recorder, ! pads, controlFirst, count, static_cast<pid_t> (stallPid));
     }
     jack_client_close (player.client);
     jack_client_close (recorder.client);

@@ -1,10 +1,13 @@
 #include "controller/entry/StepEntry.h"
 
 #include "controller/commands/EditCommands.h"
+#include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
 #include "engine/Scales.h"
 #include "controller/commands/SelectionWalk.h"
 #include "engine/OutputRouting.h"
+
+#include <algorithm>
 
 std::uint8_t keySlot[numKeys + 1] { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
                                     255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 };
@@ -27,6 +30,19 @@ constexpr std::uint8_t octaveDownPad = 63;
 NoteTarget slotTarget[numKeys + 1];
 NoteTarget externalTarget[128];
 bool externalSounding[128] {};
+// Notes the audio cycle started (and ends at their release): nothing is sent
+// for them here.
+bool slotByCycle[numKeys + 1] {};
+bool externalByCycle[128] {};
+
+void stopNoteUnlessByCycle (const NoteTarget& target, std::uint8_t note, bool& byCycle)
+{
+    if (byCycle)
+        rememberSwitchedOffNote (note);
+    else
+        stopNoteAt (target, note);
+    byCycle = false;
+}
 
 bool soundsElsewhere (std::uint8_t note)
 {
@@ -42,7 +58,7 @@ void stopSlot (int k)
     if (note == none)
         return;
     keySlot[k] = none;
-    stopNoteAt (slotTarget[k], note);
+    stopNoteUnlessByCycle (slotTarget[k], note, slotByCycle[k]);
     heldNote[note] = soundsElsewhere (note) ? 1 : 0;
 }
 
@@ -51,7 +67,7 @@ void stopExternal (std::uint8_t note)
     if (! externalSounding[note])
         return;
     externalSounding[note] = false;
-    stopNoteAt (externalTarget[note], note);
+    stopNoteUnlessByCycle (externalTarget[note], note, externalByCycle[note]);
     heldNote[note] = soundsElsewhere (note) ? 1 : 0;
 }
 
@@ -217,20 +233,24 @@ void keyNoteOn (std::uint8_t key, std::uint8_t note, bool on)
 
     if (note > 127)
         return;
+    const bool byCycle = messageSoundedInCycle();
     if (key <= auditionSlot)
     {
         stopSlot (key);
         keySlot[key] = note;
         slotTarget[key] = targetOfTrack (actvTrk);
+        slotByCycle[key] = byCycle;
     }
     else
     {
         stopExternal (note);
         externalTarget[note] = targetOfTrack (actvTrk);
         externalSounding[note] = true;
+        externalByCycle[note] = byCycle;
     }
     heldNote[note] = 1;
-    startNote (note, keyVelocity, actvTrk);
+    if (! byCycle)
+        startNote (note, keyVelocity, actvTrk);
 }
 
 bool anyKeyNoteSounding()
@@ -258,6 +278,8 @@ void clearKeyPadNotes()
         note = none;
     for (auto& sounding : externalSounding)
         sounding = false;
+    std::fill (std::begin (slotByCycle), std::end (slotByCycle), false);
+    std::fill (std::begin (externalByCycle), std::end (externalByCycle), false);
     for (auto& held : heldNote)
         held = 0;
     lastKey = none;

@@ -2,6 +2,7 @@
 
 #include "controller/commands/EditCommands.h"
 #include "controller/input/FunctionPads.h"
+#include "controller/input/LiveKeys.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/input/PadDispatch.h"
 #include "controller/properties/PropertyEdit.h"
@@ -112,6 +113,7 @@ void modePadEvent (std::uint8_t pad, int event)
 
 void afterEvent (int event)
 {
+    publishLiveKeys();
     renderLeds();
     if (event != Hold)
         host().refreshControllerScreen();

@@ -116,11 +116,13 @@ void heldPadPass();
 // Which input role delivered a batch of incoming MIDI.
 enum class MidiInputSource { Controller, Keyboard };
 
-// One incoming message: its raw bytes.
+// One incoming message: its raw bytes, and whether the audio cycle already
+// sounded what it plays (the state follows it, nothing is sent for it).
 struct MidiInputMessage
 {
     const std::uint8_t* data;
     int size;
+    bool soundedInCycle = false;
 };
 
 // Decodes a batch of incoming messages, in arrival order, on the message thread.

@@ -198,32 +198,38 @@ void shutDownController()
 
 bool decodeControllerMessage (std::uint8_t status, std::uint8_t data1, std::uint8_t data2, DecodedPad& decoded)
 {
+    return decodePadMessage (controllerType.load (std::memory_order_relaxed), inputMap, status, data1, data2, decoded);
+}
+
+bool decodePadMessage (int type, const std::uint8_t* map, std::uint8_t status, std::uint8_t data1,
+                       std::uint8_t data2, DecodedPad& decoded)
+{
     if (data1 > 127)
         return false;
     const int kind = status & 0xF0;
     const int pressed = data2 != 0 ? 1 : 0;
 
-    switch (controllerType.load (std::memory_order_relaxed))
+    switch (type)
     {
         case LaunchpadMk1:
         case LaunchpadMk2:
         case GeneralController:
             if (kind == 0x90)
-                return acceptPad (inputMap[data1], pressed, decoded);
+                return acceptPad (map[data1], pressed, decoded);
             if (kind == 0xB0)
                 return acceptPad (static_cast<std::uint8_t> (data1 - 40), pressed, decoded);
             if (kind == 0x80 && data2 == 0)
-                return acceptPad (inputMap[data1], 0, decoded);
+                return acceptPad (map[data1], 0, decoded);
             return false;
         case LaunchpadProXMini:
             if (kind == 0x90 || kind == 0xB0)
-                return acceptPad (inputMap[data1], pressed, decoded);
+                return acceptPad (map[data1], pressed, decoded);
             return false;
         case ApcMini:
             if (status == 0x90)
-                return acceptPad (inputMap[data1], 1, decoded);
+                return acceptPad (map[data1], 1, decoded);
             if (status == 0x80)
-                return acceptPad (inputMap[data1], 0, decoded);
+                return acceptPad (map[data1], 0, decoded);
             return false;
         default:
             return false;

@@ -81,6 +81,10 @@ struct DecodedPad
 
 // False when the message is to be ignored.
 bool decodeControllerMessage (std::uint8_t status, std::uint8_t data1, std::uint8_t data2, DecodedPad& decoded);
+// The same for a controller type and an input map of 128 entries other than
+// the current ones (a copy another thread decodes with).
+bool decodePadMessage (int type, const std::uint8_t* map, std::uint8_t status, std::uint8_t data1,
+                       std::uint8_t data2, DecodedPad& decoded);
 
 // The message that shows `colour` on `pad` for the current type; false when
 // the type sends nothing.

@@ -1,4 +1,5 @@
 #include "controller/profiles/ControllerProfiles.h"
+#include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
@@ -89,6 +90,7 @@ void handleMidiInput (const MidiInputMessage* messages, int count, MidiInputSour
         const MidiInputMessage& m = messages[i];
         if (m.data == nullptr || m.size <= 0)
             continue;
+        const SoundedInCycleScope sounded (m.soundedInCycle);
         if (source == MidiInputSource::Controller)
             controllerMessage (m);
         else

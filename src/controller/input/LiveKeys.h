@@ -1,0 +1,136 @@
+#pragma once
+
+#include "controller/input/PadInput.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// Live key presses sounded by the audio server's process cycle in the cycle
+// they arrive in. The message thread publishes what a plain key press sounds
+// (a snapshot); the cycle judges each incoming message against it, sounds the
+// presses it can judge and ends, at their release, exactly the notes it
+// started. It marks what it sounded; the message thread keeps the state for
+// a marked press but sends nothing for it. A press the cycle cannot judge
+// goes the message thread's way, unmarked.
+
+// The role of the input a message came in on.
+enum class LiveSource : std::uint8_t { none = 0, controller = 1, keyboard = 2 };
+
+// What the cycle made of one input message: its place among the counted
+// messages of the live inputs (0: not counted) and whether the cycle sounded
+// it (a press's note-on, or the note-off of a note a press of its started).
+struct LiveMark
+{
+    std::uint64_t sequence = 0;
+    bool sounded = false;
+};
+
+// What a plain key press sounds, as the message thread left it after
+// handling the counted message `handled`.
+struct LiveKeySnapshot
+{
+    std::uint64_t handled = 0;
+    // Key presses and releases leave everything below as it is, so that a
+    // press after others the cycle sounded and the message thread has not
+    // handled yet may still be judged.
+    bool settledByKeys = false;
+    bool controllerSounds = false;
+    bool keyboardSounds = false;
+    // The controller's decoding, and the note of each pad as a key (255 none).
+    int controllerType = 0;
+    std::array<std::uint8_t, 128> inputMap {};
+    std::array<std::uint8_t, numPads> padNote {};
+    std::uint8_t channel = 0;
+    std::uint8_t velocity = 0;
+};
+
+// Snapshots handed from one writer (the message thread) to one reader (the
+// process cycle) without locks or allocation: three slots, the writer never
+// writes the one published last nor the one the reader holds.
+class LiveKeyBoard
+{
+public:
+    void publish (const LiveKeySnapshot& snapshot);
+    // The latest snapshot, or null before the first; it stays valid until
+    // the reader's next call.
+    const LiveKeySnapshot* read();
+
+private:
+    std::array<LiveKeySnapshot, 3> slots {};
+    std::atomic<int> latest { -1 };
+    std::atomic<int> reading { -1 };
+};
+
+// The board the message thread publishes to and the JACK cycle reads.
+LiveKeyBoard& liveKeyBoard();
+
+// Message thread: the counted input message `sequence` (and all before it)
+// has been handled.
+void noteLiveInputHandled (std::uint64_t sequence);
+// Message thread: the snapshot of the current state, as published.
+LiveKeySnapshot currentLiveKeys();
+// Message thread: publishes the current state to liveKeyBoard().
+void publishLiveKeys();
+
+// Message thread: whether the input message being handled was sounded by
+// the cycle; set around its handling.
+bool messageSoundedInCycle();
+class SoundedInCycleScope
+{
+public:
+    explicit SoundedInCycleScope (bool sounded);
+    ~SoundedInCycleScope();
+    SoundedInCycleScope (const SoundedInCycleScope&) = delete;
+    SoundedInCycleScope& operator= (const SoundedInCycleScope&) = delete;
+
+private:
+    bool outer;
+};
+
+// The note messages the cycle sends for one input message.
+struct LiveVerdict
+{
+    LiveMark mark;
+    std::uint8_t count = 0;
+    std::array<std::array<std::uint8_t, 3>, 2> messages {};
+};
+
+// The process cycle's side: judges the live inputs' messages in the order
+// they arrive, and owns the table of the notes its presses started, per
+// input role and key, with the output each went to.
+class LiveKeyJudge
+{
+public:
+    // Once per cycle, before the inputs are read.
+    void beginCycle (const LiveKeySnapshot* latest) { snapshot = latest; }
+
+    // `output`: the output the track's notes can be written to in this
+    // cycle, null for none; `roomForPress`: whether it can take a press's
+    // messages besides every note-off still owed.
+    LiveVerdict judge (LiveSource source, const std::uint8_t* bytes, std::size_t size, const void* output, bool roomForPress);
+
+    // The most note-offs the table can owe.
+    static constexpr std::size_t mostOwed = 2 * 128;
+
+private:
+    struct Sounding
+    {
+        const void* output = nullptr;
+        std::uint8_t channel = 0;
+        std::uint8_t note = 0;
+        bool on = false;
+    };
+    bool fresh (std::uint64_t sequence) const;
+    // As the message thread sends it: a note-on of velocity 0.
+    static std::array<std::uint8_t, 3> noteOff (const Sounding& sounding)
+    {
+        return { static_cast<std::uint8_t> (0x90 | sounding.channel), sounding.note, 0 };
+    }
+
+    std::array<std::array<Sounding, 128>, 2> sounding {};
+    const LiveKeySnapshot* snapshot = nullptr;
+    std::uint64_t lastSequence = 0;
+    std::uint64_t lastUnmarked = 0;
+};
