@@ -338,15 +338,17 @@ int JackSession::periodChanged (jack_nframes_t frames, void* arg)
     return 0;
 }
 
-// The frame that plays now, never taken too early: the later of JACK's own
-// estimate and the first frame of the running cycle, as our process callback
-// last saw it, plus the time since. JACK's estimate (jack_frame_time)
-// follows a filter that can lag the cycles by more than the output latency
-// after the server was late; ours lags by the time our callback took to be
-// woken. A server that skips a cycle keeps counting frames with the time, so
-// ours runs on for a few periods; one that stalls holds its frames, and the
-// timeline waits for them once past. Ahead is harmless: a message meant for
-// a later frame waits.
+// The frame that plays now: the first frame of the running cycle, as our
+// process callback last saw it, plus the time since, or JACK's own estimate
+// where that is ahead of ours by at most a period. JACK's estimate
+// (jack_frame_time) follows a filter that can lag the cycles by more than
+// the output latency after the server was late; ours lags by the time our
+// callback took to be woken, which JACK's makes up for. After the server
+// stood still JACK's runs ahead of the cycles by many periods for a second
+// or two: then ours holds, or every message stamped "now" would wait that
+// much longer. A server that skips a cycle keeps counting frames with the
+// time, so ours runs on for a few periods; one that stalls holds its frames,
+// and the timeline waits for them once past.
 bool JackSession::frameNow (std::uint32_t& frame)
 {
     if (! alive.load())
@@ -363,7 +365,8 @@ bool JackSession::frameNow (std::uint32_t& frame)
     const double longest = stalledPeriods * static_cast<double> (jack_get_buffer_size (client));
     const auto ours = cycleStart + static_cast<jack_nframes_t> (std::clamp (elapsed, 0.0, longest));
     const auto jacks = jack_frame_time (client);
-    frame = static_cast<std::int32_t> (jacks - ours) > 0 ? jacks : ours;
+    const auto jacksAhead = static_cast<std::int32_t> (jacks - ours);
+    frame = jacksAhead > 0 && jacksAhead <= static_cast<std::int32_t> (jack_get_buffer_size (client)) ? jacks : ours;
     return true;
 }
 

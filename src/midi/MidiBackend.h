@@ -18,7 +18,8 @@ public:
     virtual ~MidiInputSink() = default;
     virtual void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message) = 0;
     // The same with what the audio server's cycle made of it (LiveKeys.h).
-    virtual void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message, const LiveMark&)
+    virtual void handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message,
+                                            const LiveMark&)
     {
         handleIncomingMidiMessage (sourceName, message);
     }

@@ -559,7 +559,8 @@ void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const j
     handleIncomingMidiMessage (sourceName, message, {});
 }
 
-void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message, const LiveMark& mark)
+void MidiDev::handleIncomingMidiMessage (const juce::String& sourceName, const juce::MidiMessage& message,
+                                         const LiveMark& mark)
 {
     if (followSyncMessage (sourceName, message))
         return;

@@ -689,6 +689,48 @@ TEST_F (JackMidiTest, MessagesForNowGoOutAtTheNextCycleStart)
     dev.reset();
 }
 
+// A message stamped with the timeline's "now" keeps its constant latency
+// (one period and 2 ms) in the cycles right after the server stood still:
+// the timeline follows the cycles, not JACK's frame clock, which then runs
+// ahead of them for a second or two.
+TEST_F (JackMidiTest, MessagesStampedNowKeepTheirLatencyAfterAStall)
+{
+    ASSERT_TRUE (server.start());
+    CycleRecorder recorder;
+    ASSERT_TRUE (recorder.isOpen());
+    openDev();
+    ASSERT_TRUE (chooseWhenListed (MidiPortRole::InstrumentOut, "cycle-recorder:in"));
+
+    std::vector<std::uint32_t> sentInCycle;
+    auto sendNotes = [&] (int count)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            sentInCycle.push_back (recorder.cycle());
+            const auto note = static_cast<int> (sentInCycle.size());
+            const auto message = juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (100));
+            ASSERT_TRUE (dev->sendToInstrument (message, timeline::now()));
+            std::this_thread::sleep_for (7ms);
+        }
+    };
+    sendNotes (10);
+    ASSERT_TRUE (server.stall (60));
+    sendNotes (60);
+
+    ASSERT_TRUE (pumpUntil ([&] { return recorder.arrivals().size() >= sentInCycle.size(); }, 5s));
+    const auto arrivals = recorder.arrivals();
+    ASSERT_EQ (arrivals.size(), sentInCycle.size());
+    for (std::size_t k = 0; k < arrivals.size(); ++k)
+    {
+        SCOPED_TRACE ("note " + std::to_string (k + 1));
+        EXPECT_EQ (arrivals[k].bytes[1], k + 1);
+        // The latency is a little over a period; the cycle running at the
+        // send may be past Velka, and the recorder may come one cycle later.
+        EXPECT_LE (arrivals[k].cycle - sentInCycle[k], 4u);
+    }
+    dev.reset();
+}
+
 // A note-off for now takes back its note's note-on still queued for a later
 // frame (the note would otherwise start after its end and sound on), and
 // nothing else: not a note-on of another channel, not one queued after it.
