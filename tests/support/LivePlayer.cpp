@@ -23,8 +23,8 @@
 //   summary INPUT presses N lost L unmatched U sameCycle S p50 MS p99 MS max MS period P
 // and "done". A press's note-on is the first of its note at or after the
 // press (a keyboard's own note; a key pad's, the note its first press was
-// heard with), within a second; its note-off the first of that note at or
-// after the release. "lost": presses without a note-on, or with a note-on
+// heard with), within a quarter of a second; its note-off the first of that
+// note at or after the release. "lost": presses without a note-on, or with a note-on
 // but no note-off; "unmatched": note-ons and note-offs no press took (a
 // note-off of another note than its note-on among them). Only note-ons of
 // velocity above 0 count as note-ons.
@@ -200,14 +200,20 @@ double percentile (std::vector<double> values, double p)
     return values[std::min (index, values.size() - 1)];
 }
 
+// How long after a press its note-on, or after a release its note-off, may
+// come: a quarter of a second, shorter than the time between two presses of
+// the same key pad (six presses apart).
+constexpr double matchWindowSeconds = 0.25;
+
 // The first message of `heard` not yet taken, of `note` (any note when
-// negative), from `from` on and within a second of it; null when none.
+// negative), from `from` on and within the match window; null when none.
 const Heard* take (const std::vector<const Heard*>& heard, std::vector<bool>& taken, int note, jack_nframes_t from, double rate)
 {
     for (std::size_t i = 0; i < heard.size(); ++i)
     {
         const auto after = static_cast<std::int32_t> (heard[i]->frame - from);
-        if (taken[i] || after < 0 || after >= static_cast<std::int32_t> (rate) || (note >= 0 && heard[i]->bytes[1] != note))
+        if (taken[i] || after < 0 || after >= static_cast<std::int32_t> (matchWindowSeconds * rate)
+            || (note >= 0 && heard[i]->bytes[1] != note))
             continue;
         taken[i] = true;
         return heard[i];
