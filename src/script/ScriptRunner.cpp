@@ -1,5 +1,7 @@
 #include "script/ScriptRunner.h"
 
+#include <atomic>
+
 namespace
 {
 // The hand-over between the waiting thread and the script thread: one call
@@ -10,7 +12,9 @@ struct RunContext
     juce::WaitableEvent callDone;
     const std::function<juce::var()>* call = nullptr;
     juce::var result;
-    bool finished = false;
+    // Set by the script thread while the waiting thread may be reading it
+    // after a call it carried out.
+    std::atomic<bool> finished { false };
 };
 
 thread_local RunContext* currentRun = nullptr;
