@@ -2,6 +2,7 @@
 
 #include "midi/Timeline.h"
 
+#include <atomic>
 #include <cstdint>
 
 // A frame source for the timeline whose count the test moves by hand.
@@ -24,7 +25,8 @@ public:
 
     void advance (double seconds) { frame += static_cast<std::uint32_t> (seconds * rate); }
 
-    std::uint32_t frame = 1000;
+    // Moved by the test while the clock thread reads it.
+    std::atomic<std::uint32_t> frame { 1000 };
     std::uint32_t cycleStart = 768;
     bool running = true;
 };
