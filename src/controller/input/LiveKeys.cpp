@@ -84,11 +84,14 @@ const LiveKeySnapshot* LiveKeyBoard::read()
     }
 }
 
-LiveKeyBoard& liveKeyBoard()
+namespace
 {
-    static LiveKeyBoard board;
-    return board;
-}
+// Initialised before anything runs: the process cycle never waits for a
+// first-use guard.
+constinit LiveKeyBoard board;
+} // namespace
+
+LiveKeyBoard& liveKeyBoard() { return board; }
 
 void noteLiveInputHandled (std::uint64_t sequence)
 {
