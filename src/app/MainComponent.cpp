@@ -97,7 +97,11 @@ MainComponent::MainComponent()
     // the window appears is heard.
     midiDev->pollDevices();
 
-    playbackShownWake = std::make_unique<MessageThreadWake> ([] { showReportedPlayback(); });
+    playbackShownWake = std::make_unique<MessageThreadWake> ([]
+    {
+        collectSongSwitch();
+        showReportedPlayback();
+    });
     clockThread->start();
     jackClock = createJackClockDriver (*clockThread, *midiDev);
     if (jackClock != nullptr)
@@ -268,6 +272,7 @@ void MainComponent::userInterfacePass()
     if (jackClock != nullptr)
         jackClock->follow();
 
+    collectSongSwitch();
     showReportedPlayback();
     setOutputLatency (midiOutputLatencySeconds());
     midiClockFollowerPass (timeline::now());

@@ -3,6 +3,7 @@
 #include "engine/FollowedSchedule.h"
 #include "engine/Host.h"
 #include "engine/Playback.h"
+#include "engine/SongSwitch.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
 
@@ -108,6 +109,10 @@ bool startRun (const TransportSnapshot& s, double position, double tempo, bool i
     f.waitForRestart = false;
     stopFollowedPlayback();
     const auto ticks = static_cast<std::int64_t> (std::llround (start * ticksPerQuarter()));
+    // The transport's bar where it has one, else four quarter notes.
+    const double barQuarters = usableBbt (s) ? s.beatsPerBar * 4.0 / s.beatType : 4.0;
+    placeBar (std::llround (std::fmod (start, barQuarters) * ticksPerQuarter()),
+              static_cast<std::uint32_t> (std::llround (barQuarters * ticksPerQuarter())));
     startFollowedPlayback (false, ticksFromSongPosition (ticks), ! inProcessCycle);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/FollowedSchedule.h"
 #include "engine/Playback.h"
+#include "engine/SongSwitch.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
 
@@ -95,6 +96,8 @@ void startRun (const LinkSessionView& view, bool sessionJustStarted)
     f.runActive = true;
     f.joinRequested = false;
     publishLine (view);
+    // A run starts on a quantum boundary: the session's bar.
+    placeBar (0, static_cast<std::uint32_t> (std::llround (f.runQuantum * timeBase.load (std::memory_order_relaxed))));
     startFollowedPlayback (true, 0);
 }
 

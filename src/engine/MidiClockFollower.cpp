@@ -3,6 +3,7 @@
 #include "engine/FollowedSchedule.h"
 #include "engine/MidiStatus.h"
 #include "engine/Playback.h"
+#include "engine/SongSwitch.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
 
@@ -249,6 +250,10 @@ void startRun (bool fromStart)
     f.holdSilenced = false;
     publishLine();
     const std::int64_t clocks = masterPosition (f.clockCount);
+    // The master's bars are four quarter notes from its song position 0.
+    const std::uint32_t perClock = ticksPerClock.load (std::memory_order_relaxed);
+    const std::uint32_t clocksPerBar = 96;
+    placeBar ((fromStart ? 0 : clocks) * perClock, clocksPerBar * perClock);
     startFollowedPlayback (fromStart, ticksFromSongPosition (clocks * ticksPerClock.load (std::memory_order_relaxed)));
 }
 

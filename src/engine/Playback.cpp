@@ -6,6 +6,7 @@
 #include "engine/PlayReport.h"
 #include "engine/Scales.h"
 #include "engine/ScriptEvents.h"
+#include "engine/SongSwitch.h"
 #include "engine/SyncSource.h"
 
 #include <algorithm>
@@ -439,6 +440,7 @@ void startPlayback (const StartRequest& request)
         resumeSaved.store (1, relaxed);
 
     // Everything the first tick reads is in place before playing is set.
+    placeBarAtStart();
     setBlockFollow (request.followBlocks ? 1 : 0);
     continuePending.store (1, relaxed);
     startPending.store (1, relaxed);
@@ -465,9 +467,12 @@ void tick()
         // A stop and a new start between two ticks is still a start.
         if (startPending.exchange (0, relaxed) != 0)
             wasPlaying = 0;
+        countBar (wasPlaying == 0);
         advanceOrStart();
         for (std::uint8_t t = 0; t < numTracks; ++t)
             normalizeNextStep (t);
+        if (switchSongIfDue())
+            shownChanged = true;
         midiClockStep();
         playTracks();
 

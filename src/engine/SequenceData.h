@@ -66,6 +66,17 @@ extern std::uint8_t trackChannel[numTracks];
 extern std::uint8_t channelVolume[numChannels];
 extern std::uint8_t channelProgram[numChannels];
 
+// The sequence tables as one value (every step field, also those Velka.dat
+// has no room for).
+struct SequenceTables
+{
+    StepRecord steps[numTracks][numSteps];
+    TrackProp props[numTracks];
+    std::uint8_t channel[numTracks];
+    std::uint8_t volume[numChannels];
+    std::uint8_t program[numChannels];
+};
+
 // Last volume and program actually sent on each channel (working state).
 extern std::uint8_t sentVolume[numChannels];
 extern std::uint8_t sentProgram[numChannels];

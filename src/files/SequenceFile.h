@@ -11,17 +11,6 @@
 constexpr std::size_t sequenceFileSize = 7244;
 constexpr const char* sequenceFileName = "Velka.dat";
 
-// The sequence tables as one value (every step field, also those Velka.dat
-// has no room for).
-struct SequenceTables
-{
-    StepRecord steps[numTracks][numSteps];
-    TrackProp props[numTracks];
-    std::uint8_t channel[numTracks];
-    std::uint8_t volume[numChannels];
-    std::uint8_t program[numChannels];
-};
-
 void captureSequenceTables (SequenceTables& tables);
 // Message thread, while the tables are not played from.
 void applySequenceTables (const SequenceTables& tables);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SongSwitch.h"
+
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -14,9 +16,8 @@ extern std::string songFolder;
 // "Current Song": the name of the song being worked on; empty for none.
 extern std::string currentSong;
 
-// "Song Switch": when a switch asked for while playing takes place.
-enum SongSwitch : int { switchNextBar = 0, switchLoopEnd = 1, switchNow = 2 };
-inline constexpr std::array<const char*, 3> songSwitchNames { "Next Bar", "Loop End", "Now" };
+// "Song Switch": when a switch asked for while playing takes place
+// (SongSwitch, engine/SongSwitch.h).
 extern std::atomic<int> songSwitch;
 
 // "Song Select Channel": 0 off, or the MIDI channel 1..16 whose program

@@ -2,16 +2,19 @@
 
 #include "controller/commands/EditCommands.h"
 #include "controller/entry/StepEntry.h"
+#include "controller/input/FunctionPads.h"
 #include "controller/input/PadInput.h"
 #include "controller/leds/LedFeedback.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
+#include "engine/SongSwitch.h"
 #include "files/FileWriting.h"
 #include "files/Song.h"
 #include "files/SongLibrary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -24,6 +27,8 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 constexpr double lookPeriod = 0.5;
 constexpr double longestDelay = 2.0;
+// Where a queued switch waits, by the setting "Song Switch".
+constexpr std::array<const char*, songSwitchNames.size()> switchPointTexts { "at the next bar", "at the loop end", "at the next step" };
 
 // The song files of this run that were kept as NAME.velka.bak before their
 // first write (by full path).
@@ -35,6 +40,22 @@ std::string seen;
 double changedSince = -1.0;
 double lastLook = -1.0;
 bool autosaveFailed = false;
+
+// A switch asked for while playing, until the tick made it or it was
+// cancelled: the song as read (for what the editors hold of it), the part
+// handed to the tick, and where it lives.
+struct QueuedSwitch
+{
+    std::unique_ptr<Song> song;
+    std::unique_ptr<PreparedSong> prepared;
+    std::string name;
+    std::string folder;
+};
+QueuedSwitch queuedSwitch;
+
+// Songs that played until a switch and could not be written then; the
+// autosave tries again.
+std::vector<std::pair<std::string, std::string>> unwritten;
 
 SongOutcome refused (std::string message) { return { SongOutcome::Kind::refused, std::move (message) }; }
 SongOutcome exists (std::string question) { return { SongOutcome::Kind::exists, std::move (question) }; }
@@ -169,8 +190,6 @@ void applySong (const Song& song)
 // `folder` when it is not empty).
 SongOutcome switchTo (const std::string& name, const std::string& folder, const Song& song)
 {
-    if (playing.load (relaxed) != 0)
-        return refused ("Stop playback to open another song.");
     endEditing();
     if (! saveCurrentSong())
         return refused (fileNameOf (currentSong) + " could not be saved, so it stays open.");
@@ -180,6 +199,95 @@ SongOutcome switchTo (const std::string& name, const std::string& folder, const 
     currentSong = name;
     takeAsWritten (currentBytes());
     return done();
+}
+
+std::unique_ptr<PreparedSong> prepareSong (const Song& song)
+{
+    auto prepared = std::make_unique<PreparedSong>();
+    prepared->tables = song.sequence;
+    prepared->bpm = std::min (song.bpm, bpmMax.load (relaxed));
+    prepared->scale = song.scale;
+    prepared->root = song.root;
+    std::copy (std::begin (song.scaleBuffer), std::end (song.scaleBuffer), prepared->scaleBuffer);
+    std::copy (std::begin (song.routing), std::end (song.routing), prepared->routing);
+    prepared->at = static_cast<SongSwitch> (songSwitch.load (relaxed));
+    return prepared;
+}
+
+// The song that played until the switch: what the tick handed back, with
+// what the editors still hold of it (its snapshots).
+std::string songThatPlayed (const PreparedSong& old)
+{
+    auto song = std::make_unique<Song>();
+    captureSong (*song);
+    song->sequence = old.tables;
+    song->bpm = old.bpm;
+    song->scale = static_cast<std::uint8_t> (old.scale);
+    song->root = old.root;
+    for (int pc = 0; pc < pitchClasses; ++pc)
+        song->scaleBuffer[pc] = old.scaleBuffer[pc] != 0 ? 1 : 0;
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        song->routing[t] = static_cast<std::uint8_t> (old.routing[t]);
+    return encodeSong (*song);
+}
+
+void endQueuedSwitch()
+{
+    queuedSwitch = {};
+    songSwitchFuncPad = noSongSwitchPad;
+    renderLeds();
+}
+
+// After the tick switched: the editors let go of the old song, whose file
+// is written as it played, and take up the new one's snapshots and key
+// layouts.
+void finishSwitch()
+{
+    endEditing();
+    auto& old = *queuedSwitch.prepared;
+    if (! old.tempoTaken)
+        old.bpm = bpm.exchange (old.bpm, relaxed);
+    if (! currentSong.empty())
+    {
+        const auto bytes = songThatPlayed (old);
+        if (bytes != written && ! writeSongFile (currentSong, bytes))
+            unwritten.emplace_back (currentSong, bytes);
+    }
+
+    const Song& song = *queuedSwitch.song;
+    std::memcpy (snapshotStore, song.snapshots, sizeof (snapshotStore));
+    std::memcpy (snapshotStoreCount, song.snapshotCount, sizeof (snapshotStoreCount));
+    scaleBeforeBuffer = song.scaleBeforeBuffer;
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        buildKeyLayout (3, t);
+    if (! queuedSwitch.folder.empty())
+        songFolder = queuedSwitch.folder;
+    currentSong = queuedSwitch.name;
+    takeAsWritten (currentBytes());
+    endQueuedSwitch();
+}
+
+// While playing, the song is handed to the tick for its switch point; a
+// switch already queued gives way to it.
+SongOutcome queueSwitch (const std::string& name, const std::string& folder, const Song& song)
+{
+    cancelSongSwitch();
+    if (name == currentSong && folder.empty())
+        return done();
+    auto prepared = prepareSong (song);
+    if (! queueSongSwitch (prepared.get()))
+        return refused ("The switch to " + name + " could not be queued; try again.");
+    queuedSwitch = { std::make_unique<Song> (song), std::move (prepared), name, folder };
+    return done();
+}
+
+// Opens at once while stopped; while playing, at the switch point.
+SongOutcome openPrepared (const std::string& name, const std::string& folder, const Song& song)
+{
+    collectSongSwitch();
+    if (playing.load (relaxed) != 0)
+        return queueSwitch (name, folder, song);
+    return switchTo (name, folder, song);
 }
 
 std::vector<std::string> without (std::vector<std::string> names, const std::string& name)
@@ -247,19 +355,21 @@ SongOutcome openSongFile (const std::string& utf8Path)
     if (auto outcome = readSongAt (path, *song); ! outcome.done())
         return outcome;
     const auto folder = fs::absolute (path, error).parent_path();
-    return switchTo (name, utf8Of (folder), *song);
+    return openPrepared (name, utf8Of (folder), *song);
 }
 
 SongOutcome openSong (const std::string& name)
 {
     if (auto problem = songNameProblem (name); ! problem.empty())
         return refused (problem);
+    // The song that plays stays: a switch queued away from it is cancelled.
+    collectSongSwitch();
     if (name == currentSong)
-        return done();
+        return cancelSongSwitch();
     auto song = std::make_unique<Song>();
     if (auto outcome = readSongAt (songFilePath (name), *song); ! outcome.done())
         return outcome;
-    return switchTo (name, {}, *song);
+    return openPrepared (name, {}, *song);
 }
 
 SongOutcome stepSetlist (int direction)
@@ -267,11 +377,14 @@ SongOutcome stepSetlist (int direction)
     const auto list = readSetlist();
     if (list.empty())
         return refused ("The set list is empty.");
-    const auto at = std::find (list.begin(), list.end(), currentSong);
+    // A switch already queued counts as made: pressed twice, Next goes two on.
+    collectSongSwitch();
+    const auto& from = queuedSwitch.prepared != nullptr ? queuedSwitch.name : currentSong;
+    const auto at = std::find (list.begin(), list.end(), from);
     long index = at == list.end() ? (direction > 0 ? 0 : static_cast<long> (list.size()) - 1)
                                   : (at - list.begin()) + direction;
     if (index < 0 || index >= static_cast<long> (list.size()))
-        return refused (currentSong + (direction > 0 ? " is the last" : " is the first") + " song of the set list.");
+        return refused (from + (direction > 0 ? " is the last" : " is the first") + " song of the set list.");
     return openSong (list[static_cast<std::size_t> (index)]);
 }
 
@@ -404,6 +517,47 @@ SongOutcome changeSongFolder (const std::string& utf8Folder)
     return done();
 }
 
+SongOutcome selectSetlistEntry (int index)
+{
+    const auto list = readSetlist();
+    if (index < 0 || index >= static_cast<int> (list.size()))
+        return refused ("The set list has no song " + std::to_string (index + 1) + ".");
+    return openSong (list[static_cast<std::size_t> (index)]);
+}
+
+SongOutcome cancelSongSwitch()
+{
+    if (queuedSwitch.prepared == nullptr)
+        return done();
+    if (takeBackQueuedSong() == nullptr)
+    {
+        // The tick has switched already.
+        collectSongSwitch();
+        return refused ("The switch has taken place already.");
+    }
+    endQueuedSwitch();
+    return done();
+}
+
+void collectSongSwitch()
+{
+    if (queuedSwitch.prepared == nullptr)
+        return;
+    if (takeSwitchedSong() != nullptr)
+    {
+        finishSwitch();
+        return;
+    }
+    if (playing.load (relaxed) != 0 || takeBackQueuedSong() == nullptr)
+        return;
+    // Playback stopped before the switch point: the switch happens now.
+    auto queued = std::move (queuedSwitch);
+    endQueuedSwitch();
+    switchTo (queued.name, queued.folder, *queued.song);
+}
+
+std::string queuedSongName() { return queuedSwitch.prepared != nullptr ? queuedSwitch.name : std::string(); }
+
 bool saveCurrentSong()
 {
     if (currentSong.empty())
@@ -422,9 +576,12 @@ bool saveCurrentSong()
 
 void songAutosavePass (double now)
 {
-    if (currentSong.empty() || (lastLook >= 0.0 && now - lastLook < lookPeriod))
+    if (lastLook >= 0.0 && now - lastLook < lookPeriod)
         return;
     lastLook = now;
+    std::erase_if (unwritten, [] (const auto& song) { return writeSongFile (song.first, song.second); });
+    if (currentSong.empty())
+        return;
 
     auto current = currentBytes();
     const bool stillSinceLastLook = current == seen;
@@ -443,7 +600,11 @@ void songAutosavePass (double now)
 
 std::string songStatusText()
 {
-    if (currentSong.empty())
+    if (currentSong.empty() && queuedSwitch.prepared == nullptr)
         return {};
-    return "Song: " + currentSong + (autosaveFailed ? " (not saved)" : "");
+    const bool failed = autosaveFailed || ! unwritten.empty();
+    std::string text = "Song: " + (currentSong.empty() ? std::string ("(none)") : currentSong) + (failed ? " (not saved)" : "");
+    if (queuedSwitch.prepared != nullptr)
+        text += ", switching to " + queuedSwitch.name + " " + switchPointTexts[static_cast<std::size_t> (queuedSwitch.prepared->at)];
+    return text;
 }

@@ -30,13 +30,29 @@ SongOutcome beginSongSession (bool resumed);
 SongOutcome openSongFile (const std::string& utf8Path);
 
 // Opens the song `name` of the folder, after saving the current one. Opens
-// at once while stopped; while playing it is refused. The current song
-// stays as it is.
+// at once while stopped; while playing the switch is queued for the point
+// "Song Switch" names, in place of one queued before (the current song's
+// name cancels it). A song that cannot be read changes nothing.
 SongOutcome openSong (const std::string& name);
 
-// The next (+1) or previous (-1) song of the set list; from a song not in
-// the list, the first or the last.
+// The next (+1) or previous (-1) song of the set list, counted from a song
+// queued to play next; from a song not in the list, the first or the last.
 SongOutcome stepSetlist (int direction);
+
+// Entry `index` (from 0) of the set list, as openSong.
+SongOutcome selectSetlistEntry (int index);
+
+// Cancels a queued switch; refused when the tick made it already.
+SongOutcome cancelSongSwitch();
+
+// The message thread's side of a switch, whenever the tick may have made
+// one (its wake, every user-interface pass): the editors let go of the old
+// song, whose file is written as it played, and take up the new one. A
+// switch still queued when playback stopped happens now.
+void collectSongSwitch();
+
+// The song a queued switch goes to; empty when none is queued.
+std::string queuedSongName();
 
 // A new song with cleared steps and no snapshots (tempo, scale and routing
 // stay), saved at once under `name`.

@@ -8,7 +8,7 @@ using SettingsDrawing::Label;
 using SettingsDrawing::Section;
 
 constexpr Section sections[] {
-    { "Current Song", 10 }, { "Song Folder", 110 }, { "Songs and Set List", 200 },
+    { "Current Song", 10 }, { "Song Folder", 110 }, { "Songs and Set List", 200 }, { "Switching While Playing", 470 },
 };
 
 constexpr int listTop = 250;
@@ -16,6 +16,7 @@ constexpr int listHeight = 170;
 constexpr int listWidth = 270;
 constexpr int setlistX = 310;
 constexpr int buttonRow = listTop + listHeight + 10;
+constexpr int switchRow = 500;
 
 std::vector<Label> pageLabels()
 {
@@ -24,6 +25,8 @@ std::vector<Label> pageLabels()
         { "Folder", 10, 140, 60, 20, false },
         { "Songs in the folder", 10, 228, listWidth, 20, false },
         { "Set List (Setlist.txt, in playing order)", setlistX, 228, listWidth, 20, false },
+        { "Song Switch", 10, switchRow, 110, 20, false },
+        { "Song Select Channel", 300, switchRow, 150, 20, false },
     };
 }
 
@@ -102,9 +105,27 @@ SongsPageContents::SongsPageContents()
     upButton.onClick = [this] { moveInSetlist (-1); };
     downButton.onClick = [this] { moveInSetlist (+1); };
     selectFolder.onClick = [this] { chooseFolder(); };
-    for (auto* button : { &newButton, &saveAsButton, &revertButton, &openButton, &renameButton, &deleteButton, &addButton,
-                          &removeButton, &upButton, &downButton, &selectFolder })
+    cancelButton.onClick = [this]
+    {
+        if (const auto outcome = cancelSongSwitch(); ! outcome.done())
+            tell (fromUtf8 (outcome.message));
+        refresh();
+    };
+    for (auto* button : { &newButton, &saveAsButton, &revertButton, &cancelButton, &openButton, &renameButton, &deleteButton,
+                          &addButton, &removeButton, &upButton, &downButton, &selectFolder })
         addAndMakeVisible (*button);
+
+    for (std::size_t k = 0; k < songSwitchNames.size(); ++k)
+        switchList.addItem (songSwitchNames[k], static_cast<int> (k) + 1);
+    switchList.setSelectedId (songSwitch.load() + 1, juce::dontSendNotification);
+    switchList.onChange = [this] { songSwitch.store (switchList.getSelectedId() - 1); };
+    selectChannelList.addItem ("Off", 1);
+    for (int channel = 1; channel <= 16; ++channel)
+        selectChannelList.addItem (juce::String (channel), channel + 1);
+    selectChannelList.setSelectedId (songSelectChannel.load() + 1, juce::dontSendNotification);
+    selectChannelList.onChange = [this] { songSelectChannel.store (selectChannelList.getSelectedId() - 1); };
+    for (auto* list : { &switchList, &selectChannelList })
+        addAndMakeVisible (*list);
 
     for (auto* list : { &songsList, &setlistList })
     {
@@ -126,9 +147,11 @@ void SongsPageContents::layOut()
 {
     const int w = getWidth();
     currentField.setBounds (60, 40, w - 80, 20);
-    juce::TextButton* top[] { &newButton, &saveAsButton, &revertButton };
-    for (int i = 0; i < 3; ++i)
+    juce::TextButton* top[] { &newButton, &saveAsButton, &revertButton, &cancelButton };
+    for (int i = 0; i < 4; ++i)
         top[i]->setBounds (60 + 100 * i, 70, 90, 24);
+    switchList.setBounds (120, switchRow, 150, 22);
+    selectChannelList.setBounds (450, switchRow, 90, 22);
     folderField.setBounds (60, 140, w - 80, 20);
     selectFolder.setBounds (60, 168, 120, 24);
 
@@ -164,13 +187,18 @@ void SongsPageContents::refresh()
     for (const auto& name : readSetlist())
         setlist.add (fromUtf8 (name));
     const auto folder = fromUtf8 (songFolderText());
-    const auto state = songs.joinIntoString ("\n") + "\t" + setlist.joinIntoString ("\n") + "\t" + folder + "\t" + fromUtf8 (currentSong);
+    const auto queued = fromUtf8 (queuedSongName());
+    const auto state = songs.joinIntoString ("\n") + "\t" + setlist.joinIntoString ("\n") + "\t" + folder + "\t" + fromUtf8 (currentSong)
+                       + "\t" + queued;
     if (state == shownState)
         return;
     shownState = state;
 
-    currentField.setText (currentSong.empty() ? juce::String ("(none: the work is kept in Velka.dat only)") : fromUtf8 (currentSong),
-                          juce::dontSendNotification);
+    auto current = currentSong.empty() ? juce::String ("(none: the work is kept in Velka.dat only)") : fromUtf8 (currentSong);
+    if (queued.isNotEmpty())
+        current += "  (switching to " + queued + ")";
+    currentField.setText (current, juce::dontSendNotification);
+    cancelButton.setEnabled (queued.isNotEmpty());
     folderField.setText (folder, juce::dontSendNotification);
     songsModel.names = songs;
     setlistModel.names = setlist;

@@ -28,7 +28,7 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-    static constexpr int pageHeight = 470;
+    static constexpr int pageHeight = 540;
 
     // Asks for a name (with the text to start from); calls back with the
     // name, or not at all when cancelled.
@@ -57,6 +57,8 @@ public:
     juce::TextEditor folderField;
     juce::TextButton selectFolder { "Select Folder..." };
     juce::TextButton newButton { "New" }, saveAsButton { "Save As" }, revertButton { "Revert" };
+    juce::TextButton cancelButton { "Cancel Switch" };
+    juce::ComboBox switchList, selectChannelList; // "Song Switch", "Song Select Channel"
     juce::TextButton openButton { "Open" }, renameButton { "Rename" }, deleteButton { "Delete" }, addButton { "Add >" };
     juce::TextButton removeButton { "Remove" }, upButton { "Up" }, downButton { "Down" };
     NameListModel songsModel, setlistModel;

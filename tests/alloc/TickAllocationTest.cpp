@@ -7,11 +7,14 @@
 #include "engine/Host.h"
 #include "engine/Playback.h"
 #include "engine/ScriptEvents.h"
+#include "engine/SongSwitch.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -72,5 +75,40 @@ TEST (TickAllocation, BusyPlaybackAllocatesNothing)
     EXPECT_GT (counter.messages, 20000); // notes really went out
     EXPECT_GT (counter.clockMessages, 20000 / 2);
     EXPECT_GT (counter.events, 10000);
+}
+// Switching songs: the tick exchanges the tables with a prepared song at a
+// bar line of one tick (every tick), a hundred times over, in both
+// directions, without allocating.
+TEST (TickAllocation, SongSwitchesAllocateNothing)
+{
+    allocations = 0;
+    CountingHost counter;
+    setHost (&counter);
+    prepareBusySequence();
+    auto other = std::make_unique<PreparedSong>();
+    std::memcpy (other->tables.steps, steps, sizeof (steps));
+    std::memcpy (other->tables.props, trackProps, sizeof (trackProps));
+    other->tables.steps[0][0].Note[0] = 100;
+    other->at = switchNextBar;
+    startPlayback ({});
+    placeBar (0, 1); // after the start's own bar of four quarters, before its first tick
+    tick();
+
+    int switches = 0;
+    counting = true;
+    for (int i = 0; i < 100; ++i)
+    {
+        if (! queueSongSwitch (other.get()))
+            break;
+        tick();
+        if (takeSwitchedSong() == other.get())
+            ++switches;
+    }
+    counting = false;
+
+    stopPlayback();
+    setHost (nullptr);
+    EXPECT_EQ (switches, 100);
+    EXPECT_EQ (allocations.load(), 0);
 }
 } // namespace

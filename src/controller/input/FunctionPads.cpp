@@ -11,12 +11,16 @@
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
 #include "engine/ScriptEvents.h"
+#include "engine/SongSwitch.h"
 #include "files/MidiExport.h"
+#include "files/SongExport.h"
+#include "files/SongSession.h"
 
 std::uint8_t snapshotFuncPad = 255;
 std::uint8_t fitUpFuncPad = 255;
 std::uint8_t fitDownFuncPad = 255;
 int funcPadLit[numFuncPads] {};
+std::uint8_t songSwitchFuncPad = noSongSwitchPad;
 
 namespace
 {
@@ -77,6 +81,38 @@ bool snapshotAction (int event)
     return true;
 }
 
+// The pads say how a song action went: "OK" green, or "NG" amber when it
+// was refused (no set list, its end reached, a song that cannot be read).
+void showOutcome (bool done)
+{
+    if (done)
+        showGlyph ('O', 'K', Green);
+    else
+        showGlyph ('N', 'G', Amber);
+}
+
+bool stepSongs (int index, int event, int direction)
+{
+    if (event != Press)
+        return true;
+    const bool done = stepSetlist (direction).done();
+    if (done && songSwitchQueued())
+        songSwitchFuncPad = static_cast<std::uint8_t> (index);
+    else if (done)
+        songSwitchFuncPad = noSongSwitchPad;
+    if (! done)
+        showOutcome (false);
+    renderLeds();
+    return true;
+}
+
+bool exportWholeSong (int event)
+{
+    if (event == Press)
+        showOutcome (exportSong());
+    return true;
+}
+
 bool runAction (int action, int index, int event)
 {
     if (action >= actionClipboard1 && action <= actionClipboard4)
@@ -99,6 +135,9 @@ bool runAction (int action, int index, int event)
         case actionScriptEvent:
             raiseIfRegistered (E_FUNCPAD, event == Press ? index + 1 : -(index + 1));
             return true;
+        case actionNextSong: return stepSongs (index, event, 1);
+        case actionPreviousSong: return stepSongs (index, event, -1);
+        case actionExportSong: return exportWholeSong (event);
         default: return false;
     }
 }

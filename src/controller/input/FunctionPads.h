@@ -30,7 +30,10 @@ enum FuncPadAction : int
     actionTransposeUp = 20,
     actionTransposeDown = 21,
     actionReverse = 22,
-    actionScriptEvent = 23
+    actionScriptEvent = 23,
+    actionNextSong = 24,
+    actionPreviousSong = 25,
+    actionExportSong = 26
 };
 
 inline constexpr std::array<const char*, numFuncPadActions> funcPadActionNames {
@@ -38,7 +41,8 @@ inline constexpr std::array<const char*, numFuncPadActions> funcPadActionNames {
     "Alt. Step Pad (Proceed)", "Alt. Step Pad (Stay)", "Snapshot", "Mute", "Panic !",
     "Fit to Scale (Up)", "Fit to Scale (Down)", "Cmd: Copy", "Cmd: Cut", "Cmd: Delete", "Cmd: Paste",
     "Cmd: Ripple Cut", "Cmd: Ripple Delete", "Cmd: Ripple Paste", "Cmd: Ripple Insert",
-    "Cmd: Transpose Up", "Cmd: Transpose Down", "Cmd: Reverse", "JavaScript Event"
+    "Cmd: Transpose Up", "Cmd: Transpose Down", "Cmd: Reverse", "JavaScript Event",
+    "Next Song", "Previous Song", "Export Song"
 };
 
 // The function pad (0..3, 255 for none) holding "Snapshot", "Fit to Scale
@@ -46,6 +50,11 @@ inline constexpr std::array<const char*, numFuncPadActions> funcPadActionNames {
 extern std::uint8_t snapshotFuncPad;
 extern std::uint8_t fitUpFuncPad;
 extern std::uint8_t fitDownFuncPad;
+
+// The function pad (0..3) whose "Next Song" or "Previous Song" queued the
+// switch waiting now (it blinks until the switch), or noSongSwitchPad.
+constexpr std::uint8_t noSongSwitchPad = 255;
+extern std::uint8_t songSwitchFuncPad;
 
 // Per function pad: its action handled the press and the pad is still down.
 extern int funcPadLit[numFuncPads];

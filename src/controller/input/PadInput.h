@@ -41,7 +41,7 @@ constexpr std::uint8_t funcShiftPad = 39;
 // The action of each function pad [F1] to [F4], an index into the list of
 // function-pad actions.
 constexpr int numFuncPads = 4;
-constexpr int numFuncPadActions = 24;
+constexpr int numFuncPadActions = 27;
 inline constexpr std::uint8_t defaultFuncPadAction[numFuncPads] { 0, 0, 0, 1 };
 extern std::uint8_t funcPadAction[numFuncPads];
 

@@ -4,6 +4,7 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/commands/EditCommands.h"
 #include "controller/input/FunctionPads.h"
+#include "engine/SongSwitch.h"
 #include "controller/leds/LedFeedback.h"
 #include "controller/leds/LedPieces.h"
 #include "controller/properties/PropertyEdit.h"
@@ -117,6 +118,10 @@ void drawFunctionPads()
     for (int i = 0; i < numFuncPads; ++i)
         if (funcPadLit[i] != 0 && frame[firstFuncPad + i] == Off)
             frame[firstFuncPad + i] = Green;
+    // The pad that queued a song switch blinks until the switch.
+    LedCell* alternative = altFrame[modeNow];
+    for (int i = 0; i < numFuncPads; ++i)
+        alternative[firstFuncPad + i] = i == songSwitchFuncPad && songSwitchQueued() ? Green : Off;
 }
 
 void drawTopRowPads()

@@ -1,10 +1,13 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
+#include "controller/leds/LedFeedback.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/ScriptEvents.h"
 #include "engine/SequenceData.h"
+#include "files/SongLibrary.h"
+#include "files/SongSession.h"
 
 namespace
 {
@@ -61,8 +64,22 @@ void passToPlugin (const MidiInputMessage& m)
     host().sendToPlugin (destination - destinationPlugin1, out);
 }
 
+// A program change n on "Song Select Channel" opens set-list entry n + 1
+// (queued while playing); a number beyond the list is ignored.
+bool selectsSong (const MidiInputMessage& m)
+{
+    const int channel = songSelectChannel.load (std::memory_order_relaxed);
+    if (channel == 0 || m.size != 2 || m.data[0] != 0xC0 + (channel - 1) || m.data[1] >= 0x80)
+        return false;
+    selectSetlistEntry (m.data[1]);
+    renderLeds();
+    return true;
+}
+
 void keyboardMessage (const MidiInputMessage& m)
 {
+    if (selectsSong (m))
+        return;
     if (host().isScriptEventRegistered (E_MIDIIN_EXT))
     {
         raiseMidiInEvent (E_MIDIIN_EXT, m, keyboardInputBytes);

@@ -6,6 +6,7 @@
 #include "files/SongLibrary.h"
 #include "files/SongSession.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,13 +132,72 @@ TEST_F (SongSessionTest, ADamagedOrMissingSongIsRefusedAndNothingIsLost)
     EXPECT_EQ (file ("Intro"), damaged);
 }
 
-TEST_F (SongSessionTest, WhilePlayingAnOpenIsRefused)
+// While playing, an open waits for the switch point (the next bar, 192
+// ticks here): until then the song that plays stays as it is, with its
+// edits; after it, the message thread's side writes the old song as it
+// played and takes up the new one's snapshots.
+TEST_F (SongSessionTest, WhilePlayingAnOpenSwitchesAtTheBarLine)
 {
     makeTwoSongs();
-    playing = 1;
-    EXPECT_FALSE (openSong ("Intro").done());
+    startPlayback ({});
+    tick();
+    ASSERT_TRUE (openSong ("Intro").done());
     EXPECT_EQ (currentSong, "Verse");
+    EXPECT_EQ (queuedSongName(), "Intro");
+    EXPECT_EQ (songStatusText(), "Song: Verse, switching to Intro at the next bar");
+    setNotes (0, 6, { 66 }); // an edit of Verse before the switch
+
+    for (int i = 1; i < 192; ++i)
+        tick();
+    collectSongSwitch();
+    EXPECT_EQ (currentSong, "Verse") << "one tick before the bar line";
     EXPECT_EQ (steps[0][0].Note[0], 64);
+
+    tick();
+    collectSongSwitch();
+    EXPECT_EQ (currentSong, "Intro");
+    EXPECT_EQ (queuedSongName(), "");
+    EXPECT_EQ (steps[0][0].Note[0], 60);
+    EXPECT_EQ (bpm, 100);
+    EXPECT_EQ (snapshotStoreCount[1], 0);
+    EXPECT_EQ (routing[0], destinationMidiOut);
+
+    auto verse = std::make_unique<Song>();
+    ASSERT_EQ (decodeSong (file ("Verse"), *verse).status, SongReadStatus::ok);
+    EXPECT_EQ (verse->sequence.steps[0][6].Note[0], 66) << "the edit was written with Verse at the switch";
+    EXPECT_EQ (verse->bpm, 140);
+    EXPECT_EQ (verse->scale, 2);
+    EXPECT_EQ (verse->snapshotCount[1], 1);
+    EXPECT_EQ (verse->snapshots[1][0][3].Note[0], 50);
+    stopPlayback();
+}
+
+// Walking the set list counts from the song queued to play next, and back
+// to the song that plays cancels; a switch still queued at a stop happens
+// at once.
+TEST_F (SongSessionTest, QueuedSwitchesWalkTheSetListCancelAndHappenAtAStop)
+{
+    makeTwoSongs();
+    ASSERT_TRUE (writeSetlist ({ "Intro", "Verse" }));
+    startPlayback ({});
+    tick();
+    ASSERT_TRUE (stepSetlist (-1).done());
+    EXPECT_EQ (queuedSongName(), "Intro");
+    EXPECT_FALSE (stepSetlist (-1).done()) << "Intro is the first song";
+    ASSERT_TRUE (stepSetlist (1).done());
+    EXPECT_EQ (queuedSongName(), "") << "back to Verse, which plays";
+    for (int i = 0; i < 400; ++i)
+        tick();
+    collectSongSwitch();
+    EXPECT_EQ (currentSong, "Verse");
+
+    ASSERT_TRUE (selectSetlistEntry (0).done());
+    EXPECT_FALSE (selectSetlistEntry (2).done()) << "no third entry";
+    EXPECT_EQ (queuedSongName(), "Intro");
+    stopPlayback();
+    collectSongSwitch();
+    EXPECT_EQ (currentSong, "Intro");
+    EXPECT_EQ (steps[0][0].Note[0], 60);
 }
 
 // The autosave writes a change once it held still for a look, or two

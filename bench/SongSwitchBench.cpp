@@ -1,0 +1,141 @@
+// What a song switch costs: the tick that exchanges the tables with a
+// prepared song (beside a plain busy tick, and the heap allocations it
+// made: the global operator new counts them in this binary), and the
+// message thread's way from a request to a song handed to the tick (the
+// file read, checked and prepared).
+
+#include "BusySequence.h"
+#include "CountingHost.h"
+
+#include "engine/Playback.h"
+#include "engine/SongSwitch.h"
+#include "files/Song.h"
+#include "files/SongLibrary.h"
+#include "files/SongSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+
+namespace
+{
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (counting.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+std::unique_ptr<PreparedSong> preparedCopy()
+{
+    auto song = std::make_unique<PreparedSong>();
+    std::memcpy (song->tables.steps, steps, sizeof (steps));
+    std::memcpy (song->tables.props, trackProps, sizeof (trackProps));
+    std::memcpy (song->tables.channel, trackChannel, sizeof (trackChannel));
+    std::memcpy (song->tables.volume, channelVolume, sizeof (channelVolume));
+    std::memcpy (song->tables.program, channelProgram, sizeof (channelProgram));
+    song->at = switchNextBar;
+    return song;
+}
+
+// Busy playback with a bar of one tick, so that every tick is a bar line.
+void startBusyWithBarsOfOneTick()
+{
+    prepareBusySequence();
+    startPlayback ({});
+    placeBar (0, 1);
+    tick();
+}
+
+void tickBusyPlain (benchmark::State& state)
+{
+    CountingHost host;
+    setHost (&host);
+    startBusyWithBarsOfOneTick();
+    for (auto _ : state)
+        tick();
+    stopPlayback();
+    setHost (nullptr);
+}
+
+void tickThatSwitches (benchmark::State& state)
+{
+    CountingHost host;
+    setHost (&host);
+    startBusyWithBarsOfOneTick();
+    auto other = preparedCopy();
+    allocations = 0;
+    long switches = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        queueSongSwitch (other.get());
+        state.ResumeTiming();
+        counting = true;
+        tick();
+        counting = false;
+        state.PauseTiming();
+        switches += takeSwitchedSong() == other.get() ? 1 : 0;
+        state.ResumeTiming();
+    }
+    stopPlayback();
+    setHost (nullptr);
+    state.counters["switches"] = static_cast<double> (switches);
+    state.counters["allocations"] = static_cast<double> (allocations.load());
+}
+
+// Request to prepared song: openSong while playing reads NAME.velka, checks
+// it, prepares the tick's copy and queues it; the queued switch is
+// cancelled again outside the timing.
+void requestToPreparedSong (benchmark::State& state)
+{
+    CountingHost host;
+    setHost (&host);
+    const auto folder = std::filesystem::temp_directory_path() / "velka-song-switch-bench";
+    std::filesystem::create_directories (folder);
+    songFolder = folder.string();
+    currentSong.clear();
+    prepareBusySequence();
+    saveSongAs ("Bench", true);
+    currentSong = "Playing";
+    playing = 1;
+    long queued = 0;
+    for (auto _ : state)
+    {
+        openSong ("Bench");
+        state.PauseTiming();
+        queued += queuedSongName() == "Bench" ? 1 : 0;
+        cancelSongSwitch();
+        state.ResumeTiming();
+    }
+    playing = 0;
+    currentSong.clear();
+    std::filesystem::remove_all (folder);
+    setHost (nullptr);
+    state.counters["queued"] = static_cast<double> (queued);
+}
+} // namespace
+
+BENCHMARK (tickBusyPlain);
+BENCHMARK (tickThatSwitches);
+BENCHMARK (requestToPreparedSong)->Unit (benchmark::kMicrosecond);
