@@ -44,7 +44,7 @@ TEST_F (SettingsWindowTest, PagesShrinkToTheirHeightOnTheFirstPaintAndScroll)
         { settings.getControllerPage(), 938 },
         { settings.getPlaybackPage(), 820 },
         { settings.getPrefPage(), 1240 },
-        { settings.getSongsPage(), 470 },
+        { settings.getSongsPage(), 540 },
         { settings.getAboutPage(), 420 },
     };
     for (const auto& c : cases)

@@ -1,6 +1,9 @@
 #include "ControllerStateFixture.h"
 #include "TempFolder.h"
 
+#include "controller/input/FunctionPads.h"
+#include "controller/profiles/ControllerProfiles.h"
+#include "controller/leds/LedFeedback.h"
 #include "engine/OutputRouting.h"
 #include "files/Song.h"
 #include "files/SongLibrary.h"
@@ -198,6 +201,31 @@ TEST_F (SongSessionTest, QueuedSwitchesWalkTheSetListCancelAndHappenAtAStop)
     collectSongSwitch();
     EXPECT_EQ (currentSong, "Intro");
     EXPECT_EQ (steps[0][0].Note[0], 60);
+}
+
+// "Next Song" on a function pad queues the switch, and the pad blinks (its
+// alternative colour lit, the base dark) until the tick made it.
+TEST_F (SongSessionTest, NextSongPadBlinksUntilTheSwitch)
+{
+    makeTwoSongs();
+    ASSERT_TRUE (writeSetlist ({ "Verse", "Intro" }));
+    funcPadAction[1] = actionNextSong;
+    startPlayback ({});
+    tick();
+    functionPadEvent (firstFuncPad + 1, Press);
+    functionPadEvent (firstFuncPad + 1, Release);
+    EXPECT_EQ (queuedSongName(), "Intro");
+    EXPECT_EQ (altFrame[MainMode][firstFuncPad + 1], Green);
+    EXPECT_EQ (modeFrame[MainMode][firstFuncPad + 1], Off);
+    EXPECT_EQ (altFrame[MainMode][firstFuncPad], Off);
+
+    for (int i = 1; i < 193; ++i)
+        tick();
+    collectSongSwitch();
+    EXPECT_EQ (currentSong, "Intro");
+    EXPECT_EQ (altFrame[MainMode][firstFuncPad + 1], Off) << "the blink ends with the switch";
+    stopPlayback();
+    funcPadAction[1] = actionNone;
 }
 
 // The autosave writes a change once it held still for a look, or two
