@@ -3,6 +3,7 @@
 #include "controller/commands/EditCommands.h"
 #include "controller/entry/StepEntry.h"
 #include "controller/input/FunctionPads.h"
+#include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
 #include "controller/leds/LedFeedback.h"
 #include "engine/Host.h"
@@ -265,6 +266,8 @@ void finishSwitch()
     currentSong = queuedSwitch.name;
     takeAsWritten (currentBytes());
     endQueuedSwitch();
+    // Live key presses go to the new song's channels from now on.
+    publishLiveKeys();
 }
 
 // While playing, the song is handed to the tick for its switch point; a

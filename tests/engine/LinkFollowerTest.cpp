@@ -3,9 +3,12 @@
 #include "engine/FollowedSchedule.h"
 #include "engine/LinkFollower.h"
 #include "engine/SequencerClock.h"
+#include "engine/SongSwitch.h"
 #include "engine/SyncSource.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -222,6 +225,41 @@ TEST_F (LinkFollowerTest, JoiningAPlayingSessionWaitsForTheNextBoundaryOfTheQuan
     EXPECT_NEAR (std::fmod (beats[0], 3.0), 0.0, 1.0e-9);
     EXPECT_GT (session.hostAt (beats[0]), hostOffset) << "not a bar that has passed";
     EXPECT_LT (session.hostAt (beats[0]), hostOffset + 3.0 * 0.5 + lookInterval + latency);
+}
+
+// A song switch at "Next Bar" lands on the session's bar (a multiple of
+// the quantum, 3 beats here), not on four quarters from Velka's start.
+TEST_F (LinkFollowerTest, ASongSwitchLandsOnTheSessionsBar)
+{
+    linkQuantum = 3;
+    session.setPlaying (true, host() - 10.0);
+    runUntil (1.7);
+    ASSERT_EQ (playing.load(), 1);
+    auto other = std::make_unique<PreparedSong>();
+    std::memcpy (other->tables.steps, steps, sizeof (steps));
+    std::memcpy (other->tables.props, trackProps, sizeof (trackProps));
+    std::memcpy (other->tables.channel, trackChannel, sizeof (trackChannel));
+    other->tables.channel[0] = 1;
+    other->scale = scale.load();
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        other->routing[t] = routing[t].load();
+    other->at = switchNextBar;
+    const double askedAt = session.beatAt (host());
+    ASSERT_TRUE (queueSongSwitch (other.get()));
+    runUntil (5.0);
+    takeBackQueuedSong();
+    ASSERT_EQ (takeSwitchedSong(), other.get());
+
+    double first = -1.0;
+    for (const auto& s : recorder.sent)
+        if (s.port == RecordingHost::Port::TestSound && s.bytes[0] == 0x91 && s.bytes[2] > 0)
+        {
+            first = session.beatAt (s.stampedTime + latency + hostOffset);
+            break;
+        }
+    ASSERT_GE (first, askedAt);
+    EXPECT_NEAR (std::fmod (first, 3.0), 0.0, 1.0e-9) << "switched at beat " << first;
+    EXPECT_LT (first, askedAt + 3.0) << "the first bar line after the request";
 }
 
 TEST_F (LinkFollowerTest, ASessionTempoChangeIsFollowedAndShownAsTheNearestWhole)

@@ -161,7 +161,7 @@ TEST (ControllerInputFuzz, RandomInputKeepsThePadStateValid)
 
     Generator generate (20261212);
     bool modeSeen[SnapshotMode + 1] {};
-    for (int round = 0; round < 1500; ++round)
+    for (int round = 0; round < 3000; ++round)
     {
         SCOPED_TRACE (round);
         controllerType = round % numControllerTypes;
