@@ -4,6 +4,7 @@
 // message thread's way from a request to a song handed to the tick (the
 // file read, checked and prepared).
 
+#include "AllocationCounter.h"
 #include "BusySequence.h"
 #include "CountingHost.h"
 
@@ -16,36 +17,15 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <new>
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
+using allocationCounter::allocations;
+using allocationCounter::counting;
 
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-namespace
-{
 std::unique_ptr<PreparedSong> preparedCopy()
 {
     auto song = std::make_unique<PreparedSong>();

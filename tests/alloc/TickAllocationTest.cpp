@@ -1,6 +1,7 @@
 // Counts every heap allocation of the process while the playback tick runs;
 // global operator new is replaced in this binary only.
 
+#include "AllocationCounter.h"
 #include "BusySequence.h"
 #include "CountingHost.h"
 
@@ -12,35 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
+using allocationCounter::allocations;
+using allocationCounter::counting;
 
-void* allocate (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-namespace
-{
 TEST (TickAllocation, TheCounterSeesAnAllocation)
 {
     allocations = 0;
