@@ -2,6 +2,9 @@
 #include "RecordingHost.h"
 #include "TempFolder.h"
 
+#include "controller/input/FunctionPads.h"
+#include "controller/leds/LedFeedback.h"
+#include "controller/profiles/ControllerProfiles.h"
 #include "engine/Playback.h"
 #include "engine/SequenceData.h"
 #include "files/MidiExport.h"
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -200,6 +204,31 @@ TEST_F (SongExportTest, ASongWithoutNotesIsTheTempoTrackAlone)
     EXPECT_EQ (read.contents.tracks[0].endTick, 0u);
 
     EXPECT_FALSE (exportSongTo (folder.path / "no such folder" / "song.mid"));
+}
+
+// "Export Song" on a function pad writes the song beside the other exports
+// and says how it went on the pads: "OK" in green, or "NG" in amber when
+// the folder cannot take the file.
+TEST_F (SongExportTest, TheExportSongPadWritesTheSongAndShowsTheOutcome)
+{
+    setOn (0, 0, { 60 }, 3);
+    funcPadAction[2] = actionExportSong;
+    const struct
+    {
+        bool folderThere;
+        int colour;
+    } cases[] { { true, Green }, { false, Amber } };
+    for (const auto& c : cases)
+    {
+        clearOverlay();
+        midiFilePath = c.folderThere ? folder.text() : (folder.path / "no such folder").string();
+        functionPadEvent (firstFuncPad + 2, Press);
+        functionPadEvent (firstFuncPad + 2, Release);
+        EXPECT_EQ (folder.names(), Lines { "Velka_261212_153005_song.mid" }) << c.folderThere;
+        EXPECT_GT (std::count (std::begin (overlay), std::end (overlay), c.colour), 0) << c.folderThere;
+    }
+    funcPadAction[2] = actionNone;
+    clearOverlay();
 }
 
 // The heard steps of a play range: SKIP steps take no time and MUTE steps
