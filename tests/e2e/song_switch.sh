@@ -211,4 +211,4 @@ run_case bar 0 2.7 0 0 9600
 run_case loop 1 4.5 0 0 9600
 run_case clock 0 2.7 1 72000 12000
 run_case jack 0 2.7 2 72000 12000
-echo "song_switch: One up to the switch, Two from its frame (at the bar line after a program change, at One's loop end after Next Song) at 150 BPM, nothing left sounding, the clock without a gap or a new position"
+echo "song_switch: One up to the switch, Two from its frame (at the bar line after a program change, at One's loop end after Next Song, at the master's bar when following) at its tempo or the master's, nothing left sounding, the clock without a gap or a new position"
