@@ -183,6 +183,7 @@ void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames
     const auto count = jack_midi_get_event_count (buffer);
     const bool stopTakesBack = in.stopTakesBack.load (std::memory_order_relaxed);
     const auto source = in.liveSource.load (std::memory_order_relaxed);
+    liveKeys.noteInput (source, &in);
     bool queued = false;
     for (std::uint32_t i = 0; i < count; ++i)
     {
@@ -193,7 +194,7 @@ void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames
         if (source != LiveSource::none)
         {
             const bool room = liveOutput != nullptr && liveOutput->roomForLivePress();
-            const auto verdict = liveKeys.judge (source, event.buffer, event.size, liveOutput, room);
+            const auto verdict = liveKeys.judge (source, &in, event.buffer, event.size, liveOutput, room);
             header.mark = verdict.mark;
             for (std::uint8_t k = 0; k < verdict.count; ++k)
                 liveOutput->addLiveNote (event.time, verdict.messages[k]);
@@ -317,6 +318,8 @@ int JackSession::process (jack_nframes_t frames, void* arg)
     for (auto& slot : s.inputs)
         if (auto* in = slot.load (std::memory_order_acquire))
             readEvents (*in, s.client, frames, stopFrame, s.liveKeys, liveOutput);
+    s.liveKeys.endOrphans (liveOutput, [liveOutput] (const std::array<std::uint8_t, 3>& noteOff)
+                           { liveOutput->addLiveNote (0, noteOff); });
     for (auto& slot : s.outputs)
         if (auto* out = slot.load (std::memory_order_acquire))
             writeDueEvents (*out, s.client, frames, stopFrame);

@@ -145,8 +145,8 @@ bool LiveKeyJudge::fresh (std::uint64_t sequence) const
     return handled >= lastUnmarked && handled < sequence && (handled + 1 == sequence || snapshot->settledByKeys);
 }
 
-LiveVerdict LiveKeyJudge::judge (LiveSource source, const std::uint8_t* bytes, std::size_t size, const void* output,
-                                 bool roomForPress)
+LiveVerdict LiveKeyJudge::judge (LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size,
+                                 const void* output, bool roomForPress)
 {
     LiveVerdict verdict;
     // System messages other than exclusive ones are not counted: the clock
@@ -155,8 +155,8 @@ LiveVerdict LiveKeyJudge::judge (LiveSource source, const std::uint8_t* bytes, s
         return verdict;
     verdict.mark.sequence = ++lastSequence;
     const auto key = keyMessageOf (source, bytes, size, snapshot);
-    auto& table = sounding[source == LiveSource::controller ? 0 : 1];
-    if (key.valid && ! key.press && table[key.key].on)
+    auto& table = sounding[tableOf (source)];
+    if (key.valid && ! key.press && table[key.key].on && table[key.key].input == input)
     {
         // The release of a note this table started ends it, whatever
         // happened since, on the output it went to while that is still
@@ -175,7 +175,7 @@ LiveVerdict LiveKeyJudge::judge (LiveSource source, const std::uint8_t* bytes, s
         auto& entry = table[key.key];
         if (entry.on && entry.output == output)
             verdict.messages[verdict.count++] = noteOff (entry);
-        entry = { output, snapshot->channel, key.note, true };
+        entry = { input, output, snapshot->channel, key.note, true };
         verdict.messages[verdict.count++] = noteMessage (entry.channel, entry.note, snapshot->velocity);
         verdict.mark.sounded = true;
         return verdict;

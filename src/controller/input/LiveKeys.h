@@ -104,12 +104,42 @@ class LiveKeyJudge
 {
 public:
     // Once per cycle, before the inputs are read.
-    void beginCycle (const LiveKeySnapshot* latest) { snapshot = latest; }
+    void beginCycle (const LiveKeySnapshot* latest)
+    {
+        snapshot = latest;
+        inputsSeen = {};
+    }
 
-    // `output`: the output the track's notes can be written to in this
-    // cycle, null for none; `roomForPress`: whether it can take a press's
-    // messages besides every note-off still owed.
-    LiveVerdict judge (LiveSource source, const std::uint8_t* bytes, std::size_t size, const void* output, bool roomForPress);
+    // Every input of a live role, once per cycle before its messages: the
+    // input (compared only) and its role.
+    void noteInput (LiveSource source, const void* input)
+    {
+        if (source != LiveSource::none)
+            inputsSeen[tableOf (source)] = input;
+    }
+
+    // `input`: the one it came in on; `output`: the output the track's notes
+    // can be written to in this cycle, null for none; `roomForPress`: whether
+    // it can take a press's messages besides every note-off still owed.
+    LiveVerdict judge (LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size, const void* output,
+                       bool roomForPress);
+
+    // After the inputs: a note whose input did not carry its role in this
+    // cycle (closed, gone with its device, or its role given to another
+    // input) can no longer hear its release, and ends now; `end` takes each
+    // note-off for `output`.
+    template <typename End>
+    void endOrphans (const void* output, End&& end)
+    {
+        for (std::size_t t = 0; t < sounding.size(); ++t)
+            for (auto& entry : sounding[t])
+                if (entry.on && entry.input != inputsSeen[t])
+                {
+                    entry.on = false;
+                    if (entry.output == output)
+                        end (noteOff (entry));
+                }
+    }
 
     // The most note-offs the table can owe.
     static constexpr std::size_t mostOwed = 2 * 128;
@@ -117,11 +147,13 @@ public:
 private:
     struct Sounding
     {
+        const void* input = nullptr;
         const void* output = nullptr;
         std::uint8_t channel = 0;
         std::uint8_t note = 0;
         bool on = false;
     };
+    static std::size_t tableOf (LiveSource source) { return source == LiveSource::controller ? 0 : 1; }
     bool fresh (std::uint64_t sequence) const;
     // As the message thread sends it: a note-on of velocity 0.
     static std::array<std::uint8_t, 3> noteOff (const Sounding& sounding)
@@ -130,6 +162,7 @@ private:
     }
 
     std::array<std::array<Sounding, 128>, 2> sounding {};
+    std::array<const void*, 2> inputsSeen {};
     const LiveKeySnapshot* snapshot = nullptr;
     std::uint64_t lastSequence = 0;
     std::uint64_t lastUnmarked = 0;

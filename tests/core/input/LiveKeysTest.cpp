@@ -31,6 +31,8 @@ protected:
         recorder.instrumentOpen = true;
         recorder.registeredEvents = 0;
         output = &outputToken;
+        controllerInput = &inputTokens[0];
+        keyboardInput = &inputTokens[1];
         judge = {};
         handled = 0;
         pending.clear();
@@ -67,14 +69,30 @@ protected:
     // later with `handleAll`.
     LiveMark arrive (LiveSource source, const Bytes& bytes, bool handleNow = true)
     {
-        judge.beginCycle (&snapshot);
-        const auto verdict = judge.judge (source, bytes.data(), bytes.size(), output, true);
+        beginCycle();
+        const void* input = source == LiveSource::controller ? controllerInput : keyboardInput;
+        const auto verdict = judge.judge (source, input, bytes.data(), bytes.size(), output, true);
         for (std::uint8_t k = 0; k < verdict.count; ++k)
             heard.push_back ({ verdict.messages[k].begin(), verdict.messages[k].end() });
+        endCycle();
         pending.push_back ({ source, bytes, verdict.mark });
         if (handleNow)
             handleAll();
         return verdict.mark;
+    }
+
+    // A cycle without messages.
+    void beginCycle()
+    {
+        judge.beginCycle (&snapshot);
+        judge.noteInput (LiveSource::controller, controllerInput);
+        judge.noteInput (LiveSource::keyboard, keyboardInput);
+    }
+
+    void endCycle()
+    {
+        judge.endOrphans (output, [this] (const std::array<std::uint8_t, 3>& noteOff)
+                          { heard.push_back ({ noteOff.begin(), noteOff.end() }); });
     }
 
     void handleAll()
@@ -127,6 +145,10 @@ protected:
 
     int outputToken = 0;
     const void* output = &outputToken;
+    // The inputs of each role (null: none attached), compared only.
+    int inputTokens[3] {};
+    const void* controllerInput = &inputTokens[0];
+    const void* keyboardInput = &inputTokens[1];
     LiveKeyJudge judge;
     LiveKeySnapshot snapshot;
     std::uint64_t handled = 0;
@@ -192,7 +214,7 @@ TEST_F (LiveKeysTest, PressesTheSnapshotCannotJudgeAreLeftUnmarked)
     LiveKeyJudge fresh;
     fresh.beginCycle (nullptr);
     const Bytes on = keyPress (60, true);
-    EXPECT_FALSE (fresh.judge (LiveSource::keyboard, on.data(), on.size(), output, true).mark.sounded);
+    EXPECT_FALSE (fresh.judge (LiveSource::keyboard, keyboardInput, on.data(), on.size(), output, true).mark.sounded);
 }
 
 // Presses in one cycle, before the message thread handled the first: the
@@ -264,6 +286,29 @@ TEST_F (LiveKeysTest, AReleaseAfterTheOutputChangedSendsNothing)
     output = &otherToken;
     EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (60, false)).sounded);
     EXPECT_EQ (notesHeard(), std::vector<std::string> { note ("on", 60) });
+    EXPECT_FALSE (anyKeyNoteSounding());
+}
+
+// A note whose input goes away (closed, gone with its device) or gives its
+// role to another input can no longer hear its release: the cycle ends it
+// at once, and the release that comes later on another input ends nothing
+// twice.
+TEST_F (LiveKeysTest, ANoteWhoseInputWentAwayEndsAtOnce)
+{
+    EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (60, true)).sounded);
+    EXPECT_TRUE (arrive (LiveSource::controller, padPress (keyPad33, true)).sounded);
+    const std::uint8_t padNote = keyNote[0][keyOfPad (keyPad33)];
+    keyboardInput = nullptr;
+    beginCycle();
+    endCycle();
+    EXPECT_EQ (notesHeard(), (std::vector<std::string> { note ("on", 60), note ("on", padNote), note ("off", 60) }));
+
+    controllerInput = &inputTokens[2];
+    keyboardInput = &inputTokens[1];
+    EXPECT_FALSE (arrive (LiveSource::keyboard, keyPress (60, false)).sounded) << "a new input for the keyboard";
+    EXPECT_FALSE (arrive (LiveSource::controller, padPress (keyPad33, false)).sounded) << "the controller's role moved";
+    EXPECT_EQ (notesHeard(), (std::vector<std::string> { note ("on", 60), note ("on", padNote), note ("off", 60),
+                                                         note ("off", padNote) }));
     EXPECT_FALSE (anyKeyNoteSounding());
 }
 
