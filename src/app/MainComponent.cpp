@@ -100,8 +100,6 @@ MainComponent::MainComponent()
     playbackShownWake = std::make_unique<MessageThreadWake> ([]
     {
         collectSongSwitch();
-        // A song switched in changes what a key press sounds.
-        publishLiveKeys();
         showReportedPlayback();
     });
     clockThread->start();
