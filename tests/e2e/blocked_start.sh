@@ -34,12 +34,16 @@ term_and_expect_end() {
   [ "$E2E_EXIT_CODE" = 0 ] || { cat "$E2E_TMP/app.log"; e2e_fail "$2: exit code $E2E_EXIT_CODE"; }
   echo "blocked_start: $2: ended with 0 after $((SECONDS - started)) s"
 }
-# The trial child of Velka, once it runs.
+# The trial child of Velka, once it runs: its child started with
+# --try-plugin (JUCE starts others of its own at start-up, gsettings among
+# them, before Velka has set up its quit handling).
 trial_child() {
-  local i pid
+  local i status pid
   for i in $(seq 1 100); do
-    pid=$(grep -l -P "^PPid:\t$E2E_APP_PID\$" /proc/[0-9]*/status 2>/dev/null | head -1 | cut -d/ -f3 || true)
-    [ -n "$pid" ] && { echo "$pid"; return 0; }
+    for status in $(grep -l -P "^PPid:\t$E2E_APP_PID\$" /proc/[0-9]*/status 2>/dev/null || true); do
+      pid=$(echo "$status" | cut -d/ -f3)
+      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '--try-plugin' && { echo "$pid"; return 0; }
+    done
     sleep 0.1
   done
   return 1
