@@ -17,7 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -29,11 +28,7 @@ using allocationCounter::counting;
 std::unique_ptr<PreparedSong> preparedCopy()
 {
     auto song = std::make_unique<PreparedSong>();
-    std::memcpy (song->tables.steps, steps, sizeof (steps));
-    std::memcpy (song->tables.props, trackProps, sizeof (trackProps));
-    std::memcpy (song->tables.channel, trackChannel, sizeof (trackChannel));
-    std::memcpy (song->tables.volume, channelVolume, sizeof (channelVolume));
-    std::memcpy (song->tables.program, channelProgram, sizeof (channelProgram));
+    captureSequenceTables (song->tables);
     song->at = switchNextBar;
     return song;
 }

@@ -252,9 +252,8 @@ void startRun (bool fromStart)
     const std::int64_t clocks = masterPosition (f.clockCount);
     // The master's bars are four quarter notes from its song position 0.
     const std::uint32_t perClock = ticksPerClock.load (std::memory_order_relaxed);
-    const std::uint32_t clocksPerBar = 96;
-    placeBar ((fromStart ? 0 : clocks) * perClock, clocksPerBar * perClock);
-    startFollowedPlayback (fromStart, ticksFromSongPosition (clocks * ticksPerClock.load (std::memory_order_relaxed)));
+    placeBar ((fromStart ? 0 : clocks) * perClock, static_cast<std::uint32_t> (clocksPerBar) * perClock);
+    startFollowedPlayback (fromStart, ticksFromSongPosition (clocks * perClock));
 }
 
 // stopTime: the moment the playback stops, on the timeline as messages are

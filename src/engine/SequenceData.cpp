@@ -4,6 +4,7 @@
 #include "engine/Playback.h"
 
 #include <algorithm>
+#include <cstring>
 
 StepRecord steps[numTracks][numSteps];
 TrackProp trackProps[numTracks];
@@ -358,4 +359,22 @@ bool setStepOffset (int value)
         return false;
     stepOffset.store (static_cast<std::int16_t> (value), std::memory_order_relaxed);
     return true;
+}
+
+void captureSequenceTables (SequenceTables& tables)
+{
+    std::memcpy (tables.steps, steps, sizeof (steps));
+    std::memcpy (tables.props, trackProps, sizeof (trackProps));
+    std::memcpy (tables.channel, trackChannel, sizeof (trackChannel));
+    std::memcpy (tables.volume, channelVolume, sizeof (channelVolume));
+    std::memcpy (tables.program, channelProgram, sizeof (channelProgram));
+}
+
+void applySequenceTables (const SequenceTables& tables)
+{
+    std::memcpy (steps, tables.steps, sizeof (steps));
+    std::memcpy (trackProps, tables.props, sizeof (trackProps));
+    std::memcpy (trackChannel, tables.channel, sizeof (trackChannel));
+    std::memcpy (channelVolume, tables.volume, sizeof (channelVolume));
+    std::memcpy (channelProgram, tables.program, sizeof (channelProgram));
 }

@@ -77,6 +77,11 @@ struct SequenceTables
     std::uint8_t program[numChannels];
 };
 
+// The tables as one value, and back (message thread, while the tables are
+// not played from).
+void captureSequenceTables (SequenceTables& tables);
+void applySequenceTables (const SequenceTables& tables);
+
 // Last volume and program actually sent on each channel (working state).
 extern std::uint8_t sentVolume[numChannels];
 extern std::uint8_t sentProgram[numChannels];

@@ -131,24 +131,6 @@ void repairLoadedSequence (SequenceTables& tables)
     }
 }
 
-void captureSequenceTables (SequenceTables& tables)
-{
-    std::memcpy (tables.steps, steps, sizeof (steps));
-    std::memcpy (tables.props, trackProps, sizeof (trackProps));
-    std::memcpy (tables.channel, trackChannel, sizeof (trackChannel));
-    std::memcpy (tables.volume, channelVolume, sizeof (channelVolume));
-    std::memcpy (tables.program, channelProgram, sizeof (channelProgram));
-}
-
-void applySequenceTables (const SequenceTables& tables)
-{
-    std::memcpy (steps, tables.steps, sizeof (steps));
-    std::memcpy (trackProps, tables.props, sizeof (trackProps));
-    std::memcpy (trackChannel, tables.channel, sizeof (trackChannel));
-    std::memcpy (channelVolume, tables.volume, sizeof (channelVolume));
-    std::memcpy (channelProgram, tables.program, sizeof (channelProgram));
-}
-
 std::string sequenceImage (const SequenceTables& tables)
 {
     SequenceImage image;

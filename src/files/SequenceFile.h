@@ -11,10 +11,6 @@
 constexpr std::size_t sequenceFileSize = 7244;
 constexpr const char* sequenceFileName = "Velka.dat";
 
-void captureSequenceTables (SequenceTables& tables);
-// Message thread, while the tables are not played from.
-void applySequenceTables (const SequenceTables& tables);
-
 // The 7244 bytes of Velka.dat's layout, and back (the stored fields only;
 // probability and ratchet are left as they are).
 std::string sequenceImage (const SequenceTables& tables);

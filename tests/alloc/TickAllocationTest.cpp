@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 
 namespace
@@ -66,8 +65,7 @@ TEST (TickAllocation, SongSwitchesAllocateNothing)
     setHost (&counter);
     prepareBusySequence();
     auto other = std::make_unique<PreparedSong>();
-    std::memcpy (other->tables.steps, steps, sizeof (steps));
-    std::memcpy (other->tables.props, trackProps, sizeof (trackProps));
+    captureSequenceTables (other->tables);
     other->tables.steps[0][0].Note[0] = 100;
     other->at = switchNextBar;
     startPlayback ({});

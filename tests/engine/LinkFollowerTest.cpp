@@ -7,7 +7,6 @@
 #include "engine/SyncSource.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 
 namespace
@@ -236,9 +235,7 @@ TEST_F (LinkFollowerTest, ASongSwitchLandsOnTheSessionsBar)
     runUntil (1.7);
     ASSERT_EQ (playing.load(), 1);
     auto other = std::make_unique<PreparedSong>();
-    std::memcpy (other->tables.steps, steps, sizeof (steps));
-    std::memcpy (other->tables.props, trackProps, sizeof (trackProps));
-    std::memcpy (other->tables.channel, trackChannel, sizeof (trackChannel));
+    captureSequenceTables (other->tables);
     other->tables.channel[0] = 1;
     other->scale = scale.load();
     for (std::uint8_t t = 0; t < numTracks; ++t)

@@ -2,7 +2,6 @@
 
 #include "engine/SongSwitch.h"
 
-#include <cstring>
 #include <memory>
 
 namespace
@@ -25,11 +24,7 @@ protected:
         setLoop (0, 0, 2);
 
         songB = std::make_unique<PreparedSong>();
-        std::memcpy (songB->tables.steps, steps, sizeof (steps));
-        std::memcpy (songB->tables.props, trackProps, sizeof (trackProps));
-        std::memcpy (songB->tables.channel, trackChannel, sizeof (trackChannel));
-        std::memcpy (songB->tables.volume, channelVolume, sizeof (channelVolume));
-        std::memcpy (songB->tables.program, channelProgram, sizeof (channelProgram));
+        captureSequenceTables (songB->tables);
         for (int s = 0; s < numSteps; ++s)
         {
             songB->tables.steps[0][s].Note[0] = static_cast<std::uint8_t> (72 + s % 24);
