@@ -48,6 +48,9 @@ struct Follower
     // Where a Continue goes on from, in clocks: the position reached at the
     // last Stop, or that of a Song Position received since.
     std::int64_t resumeClocks = 0;
+    // Our playback ran up to resumeClocks: the steps begun before it
+    // sounded, and a Continue does not begin them again.
+    bool resumeWherePlayed = false;
 
     // Clocks are numbered from the first one seen, lost ones counted; the
     // fit runs over the last fitLength of them since the last fresh start.
@@ -240,8 +243,9 @@ std::int64_t masterPosition (std::int64_t index)
 }
 
 // Our playback starts at this clock: from the start positions, or from the
-// incoming song position.
-void startRun (bool fromStart)
+// incoming song position (`stepsBegun`: where our playback stopped, inside
+// steps whose start already sounded).
+void startRun (bool fromStart, bool stepsBegun)
 {
     f.runStartIndex = f.clockCount;
     ++f.run;
@@ -253,7 +257,11 @@ void startRun (bool fromStart)
     // The master's bars are four quarter notes from its song position 0.
     const std::uint32_t perClock = ticksPerClock.load (std::memory_order_relaxed);
     placeBar ((fromStart ? 0 : clocks) * perClock, static_cast<std::uint32_t> (clocksPerBar) * perClock);
-    startFollowedPlayback (fromStart, ticksFromSongPosition (clocks * perClock));
+    const std::uint32_t ticks = ticksFromSongPosition (clocks * perClock);
+    if (stepsBegun)
+        resumeFollowedPlayback (ticks);
+    else
+        startFollowedPlayback (fromStart, ticks);
 }
 
 // stopTime: the moment the playback stops, on the timeline as messages are
@@ -278,7 +286,7 @@ void onClock (double heardAt)
         f.transport = Transport::running;
         f.masterBaseIndex = f.clockCount;
         f.masterBaseClocks = f.armedFromStart ? 0 : f.resumeClocks;
-        startRun (f.armedFromStart);
+        startRun (f.armedFromStart, ! f.armedFromStart && f.resumeWherePlayed);
         return;
     }
     if (f.transport != Transport::running)
@@ -286,7 +294,7 @@ void onClock (double heardAt)
     if (f.playingRun && playing.load (std::memory_order_relaxed) == 0)
         f.playingRun = false; // stopped here meanwhile
     if (! f.playingRun && f.joinRequested && masterPosition (f.clockCount) % clocksPerBar == 0)
-        startRun (false);
+        startRun (false, false);
     else if (f.playingRun)
         publishLine();
 }
@@ -297,13 +305,27 @@ void arm (bool fromStart)
     f.transport = Transport::armed;
     f.armedFromStart = fromStart;
     if (fromStart)
+    {
         f.resumeClocks = 0;
+        f.resumeWherePlayed = false;
+    }
+}
+
+// A Song Position naming the position of the Stop leaves the steps begun
+// before it as begun.
+void takeSongPosition (std::int64_t clocks)
+{
+    f.resumeWherePlayed = f.resumeWherePlayed && clocks == f.resumeClocks;
+    f.resumeClocks = clocks;
 }
 
 void stop (double heardAt)
 {
     if (f.transport == Transport::running)
+    {
         f.resumeClocks = masterPosition (f.clockCount) + 1;
+        f.resumeWherePlayed = f.playingRun && playing.load (std::memory_order_relaxed) != 0;
+    }
     stopRun (heardAt - outputLatency());
     f.transport = Transport::stopped;
 }
@@ -330,7 +352,7 @@ void followMidiClockMessage (const std::uint8_t* bytes, int size, double heardAt
             break;
         case songPositionPointer:
             if (size >= 3)
-                f.resumeClocks = static_cast<std::int64_t> ((bytes[1] & 0x7F) | ((bytes[2] & 0x7F) << 7)) * clocksPerMidiBeat;
+                takeSongPosition (static_cast<std::int64_t> ((bytes[1] & 0x7F) | ((bytes[2] & 0x7F) << 7)) * clocksPerMidiBeat);
             break;
         default:
             break;

@@ -25,9 +25,12 @@
 //
 // Start plays from the start positions; Continue goes on from the position
 // reached at the last Stop (the clocks received since the Start or Song
-// Position that began the run), or from a Song Position received since (the
-// inverse of our own song position out, Sync Offset included); Stop stops,
-// and takes back what was queued for the moment it was heard or later.
+// Position that began the run), where a step whose start sounded before the
+// Stop is not begun again and the next step starts on its own clock; or
+// from a Song Position received since (the inverse of our own song position
+// out, Sync Offset included), where the step it lands in sounds from there;
+// Stop stops, and takes back what was queued for the moment it was heard or
+// later.
 // Playback starts at the first clock after Start or Continue. When the clock
 // stops arriving, the schedule holds: at most two and a half clocks play
 // on, and the notes end.

@@ -45,6 +45,12 @@ namespace
 std::uint8_t strikesAsked[numTracks] {};
 std::atomic<std::uint32_t> chanceState[numTracks] { 1, 1, 1, 1 };
 
+// Set with resumeSaved by a resume from where a stop left the playback: a
+// track standing inside a step there does not begin that step again. The
+// tick that takes the resume notes it in takeUpBegunSteps (tick only).
+std::atomic<int> resumeInsideSteps { 0 };
+bool takeUpBegunSteps = false;
+
 // Counts the stops and resets, so a tick can tell that one met it.
 std::atomic<std::uint32_t> silenceCount { 0 };
 constexpr auto relaxed = std::memory_order_relaxed;
@@ -172,6 +178,7 @@ void alignStart()
 
 void advanceOrStart()
 {
+    takeUpBegunSteps = false;
     const std::uint8_t restart = restartTrack.load (std::memory_order_acquire);
     if (restart != none)
     {
@@ -206,6 +213,7 @@ void advanceOrStart()
 
     if (resumeSaved.exchange (0, std::memory_order_acq_rel) != 0)
     {
+        takeUpBegunSteps = resumeInsideSteps.exchange (0, std::memory_order_acq_rel) != 0;
         for (std::uint8_t t = 0; t < numTracks; ++t)
         {
             nextStep[t].store (savedStep[t], relaxed);
@@ -254,7 +262,19 @@ void followBlock (std::uint8_t track, std::uint8_t s)
     report (playReport.tracks[track].followTick, track);
 }
 
-// A step boundary of one track (every track in the first tick of a start).
+// The track plays step s now: its block followed, the step shown.
+void standAt (std::uint8_t track, std::uint8_t s)
+{
+    followBlock (track, s);
+    playStep[track].store (s, relaxed);
+    auto& shown = playReport.tracks[track];
+    shown.step.store (s, relaxed);
+    shown.stepTime.store (scheduledTickTime(), relaxed);
+    report (shown.stepTick, track);
+}
+
+// A step boundary of one track (every track in the first tick of a start,
+// but those taking up a step begun before a stop).
 void crossBoundary (std::uint8_t track)
 {
     const std::uint8_t s = get (nextStep[track]);
@@ -271,12 +291,16 @@ void crossBoundary (std::uint8_t track)
     strikesAsked[track] = plays ? rec.Ratchet : 0;
 
     raiseIfRegistered (playPosEventOfTrack0 << track, s);
-    followBlock (track, s);
-    playStep[track].store (s, relaxed);
-    auto& shown = playReport.tracks[track];
-    shown.step.store (s, relaxed);
-    shown.stepTime.store (scheduledTickTime(), relaxed);
-    report (shown.stepTick, track);
+    standAt (track, s);
+}
+
+// At a resume inside a step whose start sounded before the stop: the track
+// stands in that step again without sounding it and plays on from its next
+// boundary.
+void takeUpStep (std::uint8_t track)
+{
+    strikesAsked[track] = 0;
+    standAt (track, get (nextStep[track]));
 }
 
 // Inside a step: a ratchet strikes the notes again at the start of each of
@@ -319,10 +343,15 @@ void playTracks()
     int crossed = 0;
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {
-        if (tickInStep[t].load (relaxed) == 0 || wasPlaying == 0)
+        const bool atBoundary = tickInStep[t].load (relaxed) == 0;
+        if (atBoundary || (wasPlaying == 0 && ! takeUpBegunSteps))
         {
             crossBoundary (t);
             crossed |= 1 << t;
+        }
+        else if (wasPlaying == 0)
+        {
+            takeUpStep (t);
         }
         else
         {
@@ -360,6 +389,7 @@ void dropRequests()
 {
     restartTrack.store (none, relaxed);
     resumeSaved.store (0, relaxed);
+    resumeInsideSteps.store (0, relaxed);
     for (std::uint8_t t = 0; t < numTracks; ++t)
     {
         cueSet[t].store (0, relaxed);
@@ -578,18 +608,17 @@ void cueStep (std::uint8_t step, std::uint8_t track)
     cueSet[track].store (1, std::memory_order_release);
 }
 
-void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool wakeClock)
+namespace
 {
-    if (fromStartPositions)
-    {
-        restartTrack.store (0, relaxed);
-    }
-    else
-    {
-        for (std::uint8_t t = 0; t < numTracks; ++t)
-            placeTrack (t, ticks);
-        resumeSaved.store (1, relaxed);
-    }
+void placeAllTracks (std::uint32_t ticks)
+{
+    for (std::uint8_t t = 0; t < numTracks; ++t)
+        placeTrack (t, ticks);
+    resumeSaved.store (1, relaxed);
+}
+
+void startFollowedRun (bool wakeClock)
+{
     setBlockFollow (1);
     continuePending.store (1, relaxed);
     startPending.store (1, relaxed);
@@ -597,6 +626,23 @@ void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool w
     if (wakeClock)
         host().wakeClock();
     raiseIfRegistered (E_PLAYBACK, 1);
+}
+} // namespace
+
+void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool wakeClock)
+{
+    if (fromStartPositions)
+        restartTrack.store (0, relaxed);
+    else
+        placeAllTracks (ticks);
+    startFollowedRun (wakeClock);
+}
+
+void resumeFollowedPlayback (std::uint32_t ticks)
+{
+    placeAllTracks (ticks);
+    resumeInsideSteps.store (1, relaxed);
+    startFollowedRun (true);
 }
 
 std::uint32_t ticksFromSongPosition (std::int64_t songPositionTicks)

@@ -82,6 +82,11 @@ bool resetPlayback (bool (*load)());
 // note-offs. A start from the audio server's process cycle, which runs the
 // clock itself, need not wake the clock thread (a wake may wait).
 void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool wakeClock = true);
+// The same start from `ticks`, where the sync source's stop left the
+// playback: a track standing inside a step there does not begin that step
+// again (its start sounded before the stop); it plays on from its next
+// boundary.
+void resumeFollowedPlayback (std::uint32_t ticks);
 // stopTime: the moment of a stop on the timeline messages are stamped with
 // (negative: now); what was queued for it or later is taken back.
 void stopFollowedPlayback (double stopTime = -1.0);

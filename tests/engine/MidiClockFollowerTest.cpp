@@ -91,6 +91,23 @@ protected:
         return out;
     }
 
+    struct Heard
+    {
+        double time;
+        int note;
+    };
+
+    // The note-ons of every channel heard after `from`, in order.
+    std::vector<Heard> heardNoteOnsAfter (double from) const
+    {
+        std::vector<Heard> out;
+        for (const auto& s : recorder.sent)
+            if (s.port == RecordingHost::Port::TestSound && (s.bytes[0] & 0xF0) == 0x90 && s.bytes[2] > 0
+                && s.stampedTime + latency > from)
+                out.push_back ({ s.stampedTime + latency, s.bytes[1] });
+        return out;
+    }
+
     // The distance of each heard time from the nearest ideal clock, over the
     // heard times from `from` to the last clock (a held playback may run a
     // little past it, on the same grid).
@@ -232,6 +249,70 @@ TEST_F (MidiClockFollowerTest, SongPositionThenContinuePlaysFromThatPosition)
     }
 }
 
+// Start, Stop after `stopAfter` clocks (a resume position in clocks), maybe
+// a Song Position, Continue. Tr1 plays "1/16" steps (6 clocks), Tr2 "1/8"
+// steps (12 clocks), each note naming its step. A step whose start already
+// sounded before the Stop is not started again: each track's first note
+// after the Continue is that of the step beginning at or after the position,
+// on the clock that begins it. A Song Position lands where it says, and the
+// step it lands in sounds from there, unless it names the position of the
+// Stop itself.
+TEST_F (MidiClockFollowerTest, ContinueGoesOnFromTheClockAfterTheStopWithoutRepeatingAStep)
+{
+    struct Case
+    {
+        const char* name;
+        int stopAfter;
+        int songPosition; // sixteenths, -1 for none
+        int tr1Step, tr1Clock; // the first step after the Continue, and the clock
+        int tr2Step, tr2Clock; // after the Continue (0: the first) that sounds it
+    };
+    const Case cases[] {
+        { "a clock into a step", 145, -1, 25, 5, 13, 11 },
+        { "half a step in", 147, -1, 25, 3, 13, 9 },
+        { "the last clock of a step", 149, -1, 25, 1, 13, 7 },
+        { "at a step boundary", 144, -1, 24, 0, 12, 0 },
+        { "a boundary of Tr1 only", 150, -1, 25, 0, 13, 6 },
+        { "Song Position on both boundaries", 149, 20, 20, 0, 10, 0 },
+        { "Song Position inside a step of Tr2", 149, 21, 21, 0, 10, 0 },
+        { "Song Position of the Stop", 150, 25, 25, 0, 13, 6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        fillTrack (1, 3, 1);
+        for (int s = 0; s < 32; ++s)
+        {
+            steps[0][s].Note[0] = static_cast<std::uint8_t> (40 + s);
+            steps[1][s].Note[0] = static_cast<std::uint8_t> (80 + s);
+        }
+        send (0.5, { 0xFA });
+        const double stop = clocks (0.51, 120.0, c.stopAfter);
+        send (stop, { 0xFC });
+        if (c.songPosition >= 0)
+            send (stop + 0.2, { 0xF2, static_cast<std::uint8_t> (c.songPosition), 0 });
+        const double resume = stop + 0.25;
+        send (resume, { 0xFB });
+        const double resumed = stop + 0.3;
+        clocks (resumed, 120.0, 24);
+        runUntil (resumed + 12 * clockPeriod (120.0));
+
+        std::vector<Heard> tr1, tr2;
+        for (const auto& h : heardNoteOnsAfter (resume))
+            (h.note >= 80 ? tr2 : tr1).push_back (h);
+        ASSERT_FALSE (tr1.empty());
+        ASSERT_FALSE (tr2.empty());
+        EXPECT_EQ (tr1[0].note, 40 + c.tr1Step);
+        EXPECT_NEAR (tr1[0].time, resumed + c.tr1Clock * clockPeriod (120.0), 0.0005);
+        EXPECT_EQ (tr2[0].note, 80 + c.tr2Step);
+        EXPECT_NEAR (tr2[0].time, resumed + c.tr2Clock * clockPeriod (120.0), 0.0005);
+        ASSERT_GE (tr1.size(), 2u);
+        EXPECT_EQ (tr1[1].note, tr1[0].note + 1) << "and on step by step";
+        TearDown();
+    }
+}
+
 TEST_F (MidiClockFollowerTest, TheClockOutFollowsTheClockIn)
 {
     syncOn = 1;
@@ -326,12 +407,6 @@ TEST_F (MidiClockFollowerTest, PlayStopsHereAndJoinsAgainAtTheNextBar)
 class ScriptedMasterTest : public MidiClockFollowerTest
 {
 protected:
-    struct Heard
-    {
-        double time;
-        int note;
-    };
-
     void SetUp() override
     {
         MidiClockFollowerTest::SetUp();
