@@ -16,7 +16,29 @@ namespace
 // The followed run whose ticks the clock counts, and how many of them ran.
 std::uint32_t followedRun = 0;
 double followedTicks = 0.0;
-double lastTickTime = 0.0; // since the origin, in the followed run
+constexpr double never = -std::numeric_limits<double>::infinity();
+// When the last tick of the followed run went out, on the host's clock: its
+// stamp, or the moment it ran if it was overdue (see clockStep).
+double lastTickOut = never;
+// Ticks late for the source's line catch up at most this much faster than
+// the line: a tick never goes out closer than this many of the line's tick
+// periods after the one before, so neither the clock out nor the notes
+// bunch up after a clock that came late.
+constexpr double shortestTickGap = 0.5;
+
+// The time of the clock step's latest call and of the call before it at an
+// earlier time, since the origin.
+double thisCall = never;
+double callBefore = never;
+
+void noteCall (double now)
+{
+    if (now == thisCall)
+        return;
+    // A clock set back (started afresh) has no call before.
+    callBefore = now > thisCall ? thisCall : never;
+    thisCall = now;
+}
 } // namespace
 
 double tickPeriod()
@@ -38,20 +60,29 @@ bool followSource (double origin)
     {
         followedRun = line.run;
         followedTicks = 0.0;
-        lastTickTime = std::numeric_limits<double>::lowest();
+        lastTickOut = never;
     }
     const double due = line.dueTime (followedTicks);
-    nextTickTime = std::max (due - origin, lastTickTime);
+    nextTickTime = std::max (due, lastTickOut + shortestTickGap * line.tickSeconds) - origin;
     return due <= line.holdAfter;
 }
 
 bool clockStep (double now, double origin)
 {
+    noteCall (now);
     if (! followSource (origin))
         return false;
+    // A tick due already at the call before did not wait for a call: the
+    // source held it back or moved it back, and what it sends goes out now,
+    // however early its stamp. One due since then goes out at its stamp.
+    const bool overdue = nextTickTime < callBefore;
     const bool ran = stampedClockStep (now, origin + nextTickTime);
     if (ran)
+    {
+        if (overdue)
+            lastTickOut = origin + now;
         followSource (origin);
+    }
     return ran;
 }
 
@@ -64,7 +95,7 @@ bool stampedClockStep (double now, double stamp)
     tick();
     setScheduledTickTime (-1.0);
 
-    lastTickTime = nextTickTime;
+    lastTickOut = stamp;
     nextTickTime += tickPeriod();
     followedTicks += 1.0;
     return true;

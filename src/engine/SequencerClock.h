@@ -23,8 +23,10 @@ bool clockStep (double now, double origin);
 bool stampedClockStep (double now, double stamp);
 
 // While a sync source holds the schedule (engine/FollowedSchedule.h): moves
-// nextTickTime to where the source's line puts the next tick, never before
-// the tick that ran last; false while the source holds that tick back.
+// nextTickTime to where the source's line puts the next tick, but never
+// sooner than half a tick period of the line after the tick that went out
+// last, so late ticks catch up without bunching; false while the source
+// holds that tick back.
 // True, and nothing changed, while the schedule is the clock's own. Callers
 // that read nextTickTime to stamp a tick call it first; clockStep does.
 bool followSource (double origin);

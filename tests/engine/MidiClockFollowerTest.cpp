@@ -477,9 +477,10 @@ struct MasterScenario
 // Each note-on falls within 1 ms of the master's clock of its step and
 // every step of the master plays; each clock the master sends, delivered or
 // lost, goes out again within 1 ms, and no two clocks go out closer than
-// half the master's period; nothing of either comes while the master
-// stands. Only the stretches where the tempo is not yet shown by two clocks
-// (or a clock comes back after a dropout) are spared the timing.
+// half the master's period, anywhere; nothing of either comes while the
+// master stands. Only the stretches where the tempo is not yet shown by two
+// clocks (or a clock comes back after a dropout) are spared the nearness to
+// the master's clocks.
 TEST_F (ScriptedMasterTest, NotesAndClocksFollowTheMasterThroughItsScript)
 {
     const MasterScenario scenarios[] {
@@ -495,6 +496,8 @@ TEST_F (ScriptedMasterTest, NotesAndClocksFollowTheMasterThroughItsScript)
           { m.start().wait (0.01).play (31, 120.0).settleAfter (5).play (72, 60.0).stop(); } },
         { "0.2 s dropout", [] (ScriptedClockMaster& m)
           { m.start().wait (0.01).play (38, 120.0).settleAfter (2).wait (0.2).play (72, 120.0).stop(); } },
+        { "0.2 s dropout at 240, then 150", [] (ScriptedClockMaster& m)
+          { m.start().wait (0.01).play (38, 240.0).settleAfter (2).wait (0.2).play (48, 240.0).settleAfter (3).play (72, 150.0).stop(); } },
         { "3 s dropout", [] (ScriptedClockMaster& m)
           { m.start().wait (0.01).play (38, 120.0).settleAfter (2).wait (3.0).play (72, 120.0).stop(); } },
         { "Continue after Stop", [] (ScriptedClockMaster& m)
@@ -550,11 +553,13 @@ TEST_F (ScriptedMasterTest, NotesAndClocksFollowTheMasterThroughItsScript)
         {
             const double t = clockOuts[i];
             EXPECT_FALSE (master.standsAt (t)) << "a clock out at " << t << " while the master stands";
-            if (! master.isSettled (t))
-                continue;
-            EXPECT_TRUE (onAClock (t, -1)) << "a clock out at " << t << " on no clock of the master";
-            if (i > 0 && master.isSettled (clockOuts[i - 1]))
-                EXPECT_GE (t - clockOuts[i - 1], 0.5 * master.periodAt (t)) << "clock outs at " << clockOuts[i - 1] << " and " << t;
+            // A master that halves its tempo gets clocks exactly half its new
+            // period apart (those played ahead at the old tempo): rounding
+            // must not fail them.
+            if (i > 0)
+                EXPECT_GE (t - clockOuts[i - 1], 0.5 * master.periodAt (t) - 1.0e-9) << "clock outs at " << clockOuts[i - 1] << " and " << t;
+            if (master.isSettled (t))
+                EXPECT_TRUE (onAClock (t, -1)) << "a clock out at " << t << " on no clock of the master";
         }
         TearDown();
     }
