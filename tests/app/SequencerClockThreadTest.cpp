@@ -243,6 +243,10 @@ struct CycleRun
     // Non-zero: a sync source holds the schedule at this tempo, whatever
     // the tempo setting says.
     int followedTempo = 0;
+    // While following: at this cycle the source moves its line this much
+    // earlier (a clock that came early, a tick held back for its clock).
+    int movedCycle = -1;
+    double movedSeconds = 0.0;
 
     struct Clock
     {
@@ -262,10 +266,10 @@ struct CycleRun
         setHost (&stampHost);
         SequencerClockThread clock (timeline::now() - firstTickTime);
         stampHost.clock = &clock;
+        FollowedLine line;
         if (followedTempo != 0)
         {
             setSyncSource (syncMidiClock);
-            FollowedLine line;
             line.anchorTime = timeline::now() + 0.001;
             line.tickSeconds = 60.0 / (base * followedTempo);
             line.holdAfter = line.anchorTime + 3600.0;
@@ -288,6 +292,11 @@ struct CycleRun
             source.cycleStart = start;
             source.frame = start + 7; // the cycle woke a little late
             stampHost.phase = static_cast<int> (start - firstFrame);
+            if (k == movedCycle)
+            {
+                line.anchorTime -= movedSeconds;
+                publishFollowedLine (line);
+            }
             clock.serveFromCycle (period / rate, timeline::cycleStart() - latency / rate);
         }
         if (followedTempo != 0)
@@ -376,6 +385,34 @@ TEST (SequencerClockCycles, TicksLateAfterAStallCatchUpApartAndInOrder)
         EXPECT_GT (late, 0u) << "the stall made no clock late";
         // Back on the grid at the end.
         EXPECT_NEAR (static_cast<double> (clocks.back().frame - grid (clocks.size() - 1)), 0.0, 1.0);
+    }
+}
+
+// A followed line that moves earlier leaves the ticks behind it: they catch
+// up, but no clock goes out closer than half a clock interval after the one
+// before (a device that follows our clock would read a jump in tempo), none
+// before the cycle that writes it, and the clocks are on the moved line's
+// grid soon after.
+TEST (SequencerClockCycles, TicksBehindAFollowedLineCatchUpWithoutBunching)
+{
+    const CycleRun runs[] = {
+        { 48, 120, 256, -1, 0, 120, 40, 0.05 },
+        { 48, 120, 1024, -1, 0, 120, 10, 0.05 },
+        { 960, 240, 128, -1, 0, 240, 80, 0.03 },
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (testing::Message() << run.base << " at " << run.followedTempo << " BPM, period " << run.period);
+        const auto clocks = run.play (1.0);
+        ASSERT_GE (clocks.size(), 20u);
+        for (std::size_t i = 1; i < clocks.size(); ++i)
+        {
+            ASSERT_GE (clocks[i].frame, clocks[i].cycleStart) << "clock " << i;
+            EXPECT_GE (static_cast<double> (clocks[i].frame - clocks[i - 1].frame), 0.5 * run.clockFrames() - 1.0) << "clock " << i;
+        }
+        const double movedGrid = static_cast<double> (clocks[0].frame) + static_cast<double> (clocks.size() - 1) * run.clockFrames()
+                               - run.movedSeconds * rate;
+        EXPECT_NEAR (static_cast<double> (clocks.back().frame), movedGrid, 1.0) << "back on the line";
     }
 }
 
