@@ -41,11 +41,12 @@ struct StartReport
 
 // At a start, with the folder's instance lock held. Each file of `files`
 // that exists but is not a regular file or cannot be read is moved aside to
-// NAME.unreadable. Then, after an unclean end (the marker is there), each
-// recovery copy is checked: a whole one that differs from its file replaces
-// it, a damaged one is moved aside to NAME.recover.damaged. After a clean
-// end the copies are removed. Then the marker is laid for this run. Opens
-// nothing but regular files.
+// NAME.unreadable; a link to such a file stays, to be written through, and
+// the file's bytes are copied to NAME.unreadable. Then, after an unclean end
+// (the marker is there), each recovery copy is checked: a whole one that
+// differs from its file replaces it, a damaged one is moved aside to
+// NAME.recover.damaged. After a clean end the copies are removed. Then the
+// marker is laid for this run. Opens nothing but regular files.
 StartReport beginRun (const std::filesystem::path& folder, const std::vector<CheckedFile>& files);
 
 // At the end, once a file was written whole: its copy is no longer needed.

@@ -174,6 +174,64 @@ TEST_F (StartOfRunTest, CopiesAreWrittenThroughLinks)
     EXPECT_TRUE (fs::is_symlink (folder.path / "Velka.js.unreadable"));
 }
 
+// A file that is a link into another folder (a synced folder, say) and
+// cannot be read as what it should be stays a link, so that what Velka
+// writes goes on reaching that folder; its bytes are kept beside the link as
+// NAME.unreadable. A link to what cannot be written through (a folder) is
+// kept aside itself, as a plain file is.
+TEST_F (StartOfRunTest, UnreadableFilesBehindLinksKeepTheirLinks)
+{
+    if (! canMakeLinks())
+        GTEST_SKIP() << "no symbolic links here";
+    const std::vector<CheckedFile> threeFiles {
+        { "Velka.dat", [] (const std::string& b) { return b.size() == 8; } },
+        { "Velka.xml", [] (const std::string& b) { return b.starts_with ("<settings"); } },
+        { "Velka.js", {} },
+    };
+    struct Case
+    {
+        const char* name;
+        const char* target; // in the other folder
+        const char* bytes;  // null: the target is a folder
+        bool keptAside;
+        bool linkStays;
+    };
+    const Case cases[] {
+        { "Velka.dat", "mine.dat", "seven b", true, true },
+        { "Velka.xml", "mine.xml", "<settin", true, true },
+        { "Velka.js", "mine.js", "\xF0\x28 any bytes", false, true },
+        { "Velka.js", "scripts", nullptr, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + " -> " + c.target);
+        clear();
+        TempFolder synced;
+        if (c.bytes != nullptr)
+            synced.write (c.target, bytes (c.bytes));
+        else
+            fs::create_directory (synced.path / c.target);
+        fs::create_symlink (synced.path / c.target, folder.path / c.name);
+
+        const auto report = beginRun (folder.path, threeFiles);
+        const auto keptAs = std::string (c.name) + unreadableSuffix;
+        EXPECT_EQ (report.unreadable, c.keptAside ? Names { keptAs } : Names {});
+        EXPECT_EQ (fs::is_symlink (folder.path / c.name), c.linkStays);
+        EXPECT_EQ (synced.names(), Names { c.target }) << "the other folder is left as it was";
+        if (c.bytes == nullptr)
+        {
+            EXPECT_TRUE (fs::is_symlink (folder.path / keptAs));
+            continue;
+        }
+        EXPECT_EQ (synced.read (c.target), bytes (c.bytes));
+        if (c.keptAside)
+        {
+            EXPECT_FALSE (fs::is_symlink (folder.path / keptAs));
+            EXPECT_EQ (read (keptAs), c.bytes);
+        }
+    }
+}
+
 // A clean end: each file written drops its copy, and the marker goes once
 // none is left. A file that could not be written keeps its copy and is
 // named in the marker; the next start takes the copy and says both.
