@@ -128,6 +128,8 @@ MainComponent::~MainComponent()
 
     if (! saveCurrentSong())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
+    for (const auto& path : endUnwrittenSongs())
+        juce::Logger::writeToLog ("Velka: could not write the song file " + juce::String::fromUTF8 (path.c_str()));
     std::vector<std::string> notWritten;
     settleCopies (saveSequenceData(), { sequenceFileName, sequenceCompanionName() }, notWritten);
 

@@ -25,6 +25,12 @@ struct SongOutcome
 // untouched and the run goes on without a current song.
 SongOutcome beginSongSession (bool resumed);
 
+// At the end of a run (the program's, or a session's before another one
+// opens): each song that played until a switch and could not be written
+// then is tried once more, and then forgotten. Gives the files still not
+// written (full paths, as UTF-8), for the user to be told.
+std::vector<std::string> endUnwrittenSongs();
+
 // Opens a song file given by its path: its folder becomes the song folder.
 // The current song's own file leaves it open as it is, with its work.
 SongOutcome openSongFile (const std::string& utf8Path);
