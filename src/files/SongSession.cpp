@@ -360,6 +360,16 @@ SongOutcome beginSongSession (bool resumed)
     return done();
 }
 
+std::string songOfWork()
+{
+    // The tick takes up a switch before the message thread does: until then
+    // the tables are the new song's and the name is still the old one's.
+    const bool switchNotTakenUp = queuedSwitch.prepared != nullptr && ! songSwitchQueued();
+    if (currentSong.empty() || switchNotTakenUp)
+        return {};
+    return utf8Of (songFilePath (currentSong));
+}
+
 std::vector<std::string> endUnwrittenSongs()
 {
     std::vector<std::string> notWritten;

@@ -95,6 +95,7 @@ void takeCopy (const fs::path& copy, const std::vector<CheckedFile>& files, Star
     const auto file = copy.parent_path() / name;
     const auto sealed = readRegularFile (copy);
     const auto bytes = sealed ? unsealCopy (*sealed) : std::nullopt;
+    const auto label = sealed ? labelOfCopy (*sealed) : std::nullopt;
 
     if (! bytes || ! readableAs (checkFor (files, name), *bytes))
     {
@@ -106,6 +107,7 @@ void takeCopy (const fs::path& copy, const std::vector<CheckedFile>& files, Star
     std::error_code error;
     if (readRegularFile (file) == bytes)
     {
+        report.labels[name] = *label;
         fs::remove (copy, error);
         return;
     }
@@ -115,6 +117,7 @@ void takeCopy (const fs::path& copy, const std::vector<CheckedFile>& files, Star
         return;
     }
     report.recovered.push_back (name);
+    report.labels[name] = *label;
     fs::remove (copy, error);
 }
 } // namespace
@@ -123,8 +126,8 @@ StartReport beginRun (const fs::path& folder, const std::vector<CheckedFile>& fi
 {
     StartReport report;
     const auto marker = folder / runningMarkerName;
-    const bool uncleanEnd = isPresent (marker);
-    if (uncleanEnd)
+    report.uncleanEnd = isPresent (marker);
+    if (report.uncleanEnd)
         report.lastEndFailed = namesInMarker (marker);
 
     for (const auto& file : files)
@@ -132,7 +135,7 @@ StartReport beginRun (const fs::path& folder, const std::vector<CheckedFile>& fi
 
     for (const auto& copy : recoveryCopiesIn (folder))
     {
-        if (uncleanEnd)
+        if (report.uncleanEnd)
         {
             takeCopy (copy, files, report);
             continue;

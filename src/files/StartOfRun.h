@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,27 @@ struct StartReport
     std::vector<std::string> unreadable;   // files kept as NAME.unreadable (the names kept under)
     std::vector<std::string> notTaken;     // good copies whose file could not be written; they stay
     std::vector<std::string> lastEndFailed; // what the last end could not write
+    bool uncleanEnd = false;
+    // For each file that now holds its whole copy (taken, or found equal
+    // to it), the label the copy carried (RecoveryCopies::label).
+    std::map<std::string, std::string> labels;
 
     bool empty() const
     {
         return recovered.empty() && damaged.empty() && unreadable.empty() && notTaken.empty() && lastEndFailed.empty();
+    }
+
+    // Whether the file holds what belongs to `label` (a song's work). After
+    // a clean end it holds what was written at that end together with the
+    // others. After an unclean end only its copy can tell: the copies were
+    // written one by one while the program ran, the file itself at some
+    // earlier end. An empty label belongs to nothing.
+    bool holdsWorkOf (const std::string& name, const std::string& label) const
+    {
+        if (! uncleanEnd)
+            return true;
+        const auto found = labels.find (name);
+        return ! label.empty() && found != labels.end() && found->second == label;
     }
 };
 

@@ -114,6 +114,49 @@ TEST_F (StartOfRunTest, OnlyWholeCopiesReplaceTheirFilesAfterAnUncleanEnd)
     }
 }
 
+// After a crash Velka.dat holds a song's work only when its copy says so:
+// the copies were written at different moments, the file itself at some
+// earlier end. After a clean end the files were written together.
+TEST_F (StartOfRunTest, OnlyALabelledCopyTellsWhoseWorkAFileHoldsAfterAnUncleanEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool markerLeft;
+        std::string copy; // empty: none
+        const char* file;
+        bool ofA;         // holds the work of "A"
+        bool ofB;
+    };
+    const Case cases[] {
+        { "clean end", false, sealCopy ("recovrd!", "B"), "saved..!", true, true },
+        { "copy of A taken", true, sealCopy ("recovrd!", "A"), "saved..!", true, false },
+        { "copy of A equal to its file", true, sealCopy ("saved..!", "A"), "saved..!", true, false },
+        { "no copy", true, "", "saved..!", false, false },
+        { "copy of no song", true, sealCopy ("recovrd!"), "saved..!", false, false },
+        { "copy damaged", true, sealCopy ("recovrd!", "A").substr (1), "saved..!", false, false },
+        { "copy not taken", true, sealCopy ("recovrd!", "A"), nullptr, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        clear();
+        if (c.markerLeft)
+            write (runningMarkerName, "running\n");
+        if (! c.copy.empty())
+            write ("Velka.dat.recover", c.copy);
+        if (c.file != nullptr)
+            write ("Velka.dat", c.file);
+        else
+            fs::create_directories (folder.path / "Velka.dat.part"); // the file cannot be written
+
+        const auto report = beginRun (folder.path, checks);
+        EXPECT_EQ (report.holdsWorkOf ("Velka.dat", "A"), c.ofA) << c.what;
+        EXPECT_EQ (report.holdsWorkOf ("Velka.dat", "B"), c.ofB) << c.what;
+        EXPECT_EQ (report.holdsWorkOf ("Velka.dat", ""), ! c.markerLeft) << c.what << ": no song's work";
+        EXPECT_EQ (report.holdsWorkOf ("Velka.js", "A"), ! c.markerLeft) << c.what << ": a file without a copy";
+    }
+}
+
 // A file that exists but cannot be read is moved aside, never opened when it
 // is not a regular file, and an earlier one kept aside is not written over.
 TEST_F (StartOfRunTest, UnreadableFilesAreKeptAside)

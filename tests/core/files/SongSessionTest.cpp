@@ -182,6 +182,33 @@ TEST_F (SongSessionTest, WhilePlayingAnOpenSwitchesAtTheBarLine)
     stopPlayback();
 }
 
+// The recovery copies name the song the work is of. Between the tick's
+// switch and the message thread taking it up the tables are already the
+// new song's while the name is still the old one's: the work then belongs
+// to no song they could name.
+TEST_F (SongSessionTest, TheWorkBelongsToNoSongWhileASwitchIsNotTakenUp)
+{
+    makeTwoSongs();
+    const auto pathOf = [] (const std::string& name)
+    {
+        const auto text = songFilePath (name).u8string();
+        return std::string (text.begin(), text.end());
+    };
+    EXPECT_EQ (songOfWork(), pathOf ("Verse"));
+    startPlayback ({});
+    tick();
+    ASSERT_TRUE (openSong ("Intro").done());
+    EXPECT_EQ (songOfWork(), pathOf ("Verse")) << "queued, not yet switched";
+    for (int i = 1; i < 193; ++i)
+        tick();
+    EXPECT_EQ (songOfWork(), "");
+    collectSongSwitch();
+    EXPECT_EQ (songOfWork(), pathOf ("Intro"));
+    stopPlayback();
+    currentSong.clear();
+    EXPECT_EQ (songOfWork(), "");
+}
+
 // Walking the set list counts from the song queued to play next, and back
 // to the song that plays cancels; a switch still queued at a stop happens
 // at once.
