@@ -30,21 +30,7 @@ std::uint32_t checksumOf (const std::string& bytes, std::size_t size)
 {
     return fnv1a (reinterpret_cast<const std::uint8_t*> (bytes.data()), size);
 }
-} // namespace
 
-std::string sealCopy (const std::string& bytes, const std::string& label)
-{
-    auto sealed = bytes + label;
-    sealed.reserve (sealed.size() + trailerSize);
-    const auto checksum = checksumOf (sealed, sealed.size());
-    sealed.append (trailerMagic.data(), trailerMagic.size());
-    appendWord (sealed, bytes.size(), lengthBytes);
-    appendWord (sealed, checksum, checksumBytes);
-    return sealed;
-}
-
-namespace
-{
 // The length of the file's bytes in a whole copy.
 std::optional<std::size_t> bytesInCopy (const std::string& copy)
 {
@@ -60,6 +46,17 @@ std::optional<std::size_t> bytesInCopy (const std::string& copy)
     return static_cast<std::size_t> (size);
 }
 } // namespace
+
+std::string sealCopy (const std::string& bytes, const std::string& label)
+{
+    auto sealed = bytes + label;
+    sealed.reserve (sealed.size() + trailerSize);
+    const auto checksum = checksumOf (sealed, sealed.size());
+    sealed.append (trailerMagic.data(), trailerMagic.size());
+    appendWord (sealed, bytes.size(), lengthBytes);
+    appendWord (sealed, checksum, checksumBytes);
+    return sealed;
+}
 
 std::optional<std::string> unsealCopy (const std::string& copy)
 {
