@@ -52,7 +52,7 @@ MainComponent* MainComponent::getInstance()
     return instance.load (std::memory_order_acquire);
 }
 
-MainComponent::MainComponent()
+MainComponent::MainComponent (const StartReport& start)
 {
     setHost (&appHost);
    #if ! VELKA_HAS_JACK
@@ -88,7 +88,7 @@ MainComponent::MainComponent()
     initialiseSequencer();
     if (resumed)
         loadCompanionSnapshots();
-    startSongs (resumed);
+    startSongs (resumed, start);
     sequenceLoaded.store (true, std::memory_order_release);
 
     buildColourCodes();
@@ -128,6 +128,8 @@ MainComponent::~MainComponent()
 
     if (! saveCurrentSong())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
+    for (const auto& path : endUnwrittenSongs())
+        juce::Logger::writeToLog ("Velka: could not write the song file " + juce::String::fromUTF8 (path.c_str()));
     std::vector<std::string> notWritten;
     settleCopies (saveSequenceData(), { sequenceFileName, sequenceCompanionName() }, notWritten);
 
@@ -413,9 +415,9 @@ bool MainComponent::sequenceWillResume() const
     return autoResume != 0 && file.getSize() == static_cast<juce::int64> (sequenceFileSize);
 }
 
-void MainComponent::startSongs (bool resumed)
+void MainComponent::startSongs (bool resumed, const StartReport& start)
 {
-    tellSongOutcome (beginSongSession (resumed));
+    tellSongOutcome (beginSongSession (resumed && start.holdsWorkOf (sequenceFileName, songOfWork())));
     if (const auto path = AppPaths::songToOpen(); path.isNotEmpty())
         tellSongOutcome (openSongFile (path.toStdString()));
 }
@@ -477,6 +479,9 @@ void MainComponent::startRecoveryCopies()
           [this] { return std::to_string (javaScript->getChangeCount()); } },
     };
     recoveryCopies = std::make_unique<RecoveryCopies> (pathFromUtf8 (getSettingsFolderPath().toStdString()), std::move (files));
+    // Each copy names the song the work was of, so that a start after a
+    // crash takes Velka.dat as that song's work only when it is.
+    recoveryCopies->label = [] { return songOfWork(); };
     recoveryCopies->onWriteFailed = [folder = getSettingsFolderPath()] (const std::string& name, const std::string& reason)
     {
         const auto text = "Velka could not save the recovery copy of " + juce::String (name) + " in " + folder + " ("

@@ -11,6 +11,7 @@
 #include "files/RecoveryCopies.h"
 #include "files/SettingsStore.h"
 #include "files/SongSession.h"
+#include "files/StartOfRun.h"
 #include "midi/MidiDev.h"
 #include "script/JavaScript.h"
 
@@ -25,7 +26,9 @@ class MainComponent final : public juce::Component,
                             private juce::ChangeListener
 {
 public:
-    MainComponent();
+    // `start`: what the start of the run found in the settings folder; a
+    // run started otherwise (a test's) counts as one after a clean end.
+    explicit MainComponent (const StartReport& start = {});
     ~MainComponent() override;
 
     // The one main component of the process, or null outside its lifetime.
@@ -106,8 +109,10 @@ private:
     // Whether the start-up will resume Velka.dat: "Auto Resume" is on and
     // the file has the size it is read with.
     bool sequenceWillResume() const;
-    // The current song at start-up, and a song file named on the command line.
-    void startSongs (bool resumed);
+    // The current song at start-up, and a song file named on the command
+    // line. A resumed Velka.dat is taken as the song's work only when the
+    // start found it to be.
+    void startSongs (bool resumed, const StartReport& start);
     static void tellSongOutcome (const SongOutcome& outcome);
     static void bringToFrontOrCreate (juce::Component::SafePointer<juce::DocumentWindow>& window,
                                       juce::DocumentWindow* (*create)());

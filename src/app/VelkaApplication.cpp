@@ -147,9 +147,9 @@ void VelkaApplication::startRun()
 
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     if (windowless)
-        windowlessContent = std::make_unique<MainComponent>();
+        windowlessContent = std::make_unique<MainComponent> (report);
     else
-        mainWindow = std::make_unique<MainWindow> (getApplicationName(), guiShown);
+        mainWindow = std::make_unique<MainWindow> (getApplicationName(), guiShown, report);
     if (auto* main = mainComponent())
         main->onFilesSaved = [this] (const std::vector<std::string>& names) { filesNotWritten = names; };
     reportStart (report);
@@ -399,14 +399,14 @@ void VelkaApplication::showGui (bool show)
     sessionClient->reportGuiShown (show);
 }
 
-VelkaApplication::MainWindow::MainWindow (const juce::String& name, bool visible)
+VelkaApplication::MainWindow::MainWindow (const juce::String& name, bool visible, const StartReport& start)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                       DocumentWindow::minimiseButton | DocumentWindow::closeButton)
 {
     setUsingNativeTitleBar (true);
     setResizable (false, false);
-    setContentOwned (new MainComponent(), true);
+    setContentOwned (new MainComponent (start), true);
     centreWithSize (getWidth(), getHeight());
     setVisible (visible);
     // The icon of the task bar and the window manager's title bar.

@@ -36,7 +36,7 @@ public:
     class MainWindow final : public juce::DocumentWindow
     {
     public:
-        MainWindow (const juce::String& name, bool visible);
+        MainWindow (const juce::String& name, bool visible, const StartReport& start);
         void closeButtonPressed() override;
 
     private:

@@ -208,6 +208,56 @@ bool moveFileOver (const std::filesystem::path& from, const std::filesystem::pat
     return true;
 }
 
+bool isPresent (const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status (path, error).type() != std::filesystem::file_type::not_found && ! error;
+}
+
+namespace
+{
+// NAME + suffix, then NAME + suffix + ".2" and on, up to this many.
+constexpr int maxKeptAside = 99;
+
+std::string freeNameAside (const std::filesystem::path& path, const std::string& suffix)
+{
+    const auto base = path.filename().string() + suffix;
+    for (int n = 1; n <= maxKeptAside; ++n)
+    {
+        const auto name = n == 1 ? base : base + "." + std::to_string (n);
+        if (! isPresent (path.parent_path() / name))
+            return name;
+    }
+    return {};
+}
+} // namespace
+
+std::string moveAside (const std::filesystem::path& path, const std::string& suffix)
+{
+    const auto name = freeNameAside (path, suffix);
+    if (name.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::rename (path, path.parent_path() / name, error);
+    return error ? std::string() : name;
+}
+
+std::string keepAside (const std::filesystem::path& path, const std::string& suffix)
+{
+    std::error_code error;
+    const bool link = std::filesystem::is_symlink (std::filesystem::symlink_status (path, error));
+    // A link that leads nowhere, or to what is not a regular file or cannot
+    // be read, cannot be written through either: it goes aside itself.
+    const auto bytes = link ? readRegularFile (path) : std::nullopt;
+    if (! bytes)
+        return moveAside (path, suffix);
+    const auto name = freeNameAside (path, suffix);
+    if (name.empty()
+        || ! replaceFileContents (path.parent_path() / name, reinterpret_cast<const std::uint8_t*> (bytes->data()), bytes->size()))
+        return {};
+    return name;
+}
+
 const std::string& lastWriteFailure()
 {
     return writeFailure;

@@ -34,6 +34,21 @@ bool replaceFileContents (const std::filesystem::path& path, const std::uint8_t*
 // the file is copied over the other the same way and only then removed.
 bool moveFileOver (const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Whether a folder holds an entry of that name, of any kind (a link that
+// leads nowhere too).
+bool isPresent (const std::filesystem::path& path);
+
+// Puts an entry of a folder out of the way under the first free name of
+// PATH + suffix (then PATH + suffix + ".2" and on: one kept earlier is never
+// replaced); gives the name it went to, or empty when none could be made.
+// The entry itself is renamed: a link stays a link, a pipe is not opened.
+std::string moveAside (const std::filesystem::path& path, const std::string& suffix);
+
+// As moveAside, for a user's file that cannot be used: a link to a regular
+// file stays where it is, so that writes go on through it to where the user
+// keeps the file, and a copy of the file's bytes is kept aside instead.
+std::string keepAside (const std::filesystem::path& path, const std::string& suffix);
+
 // Why the last write of this thread that failed did, in the system's words.
 const std::string& lastWriteFailure();
 

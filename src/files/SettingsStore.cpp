@@ -232,10 +232,15 @@ SettingsStore::~SettingsStore()
 
 bool SettingsStore::isReadable (const std::string& bytes)
 {
+    return parseSettings (bytes) != nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> SettingsStore::parseSettings (const std::string& bytes)
+{
     if (! juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
-        return false;
-    const auto document = juce::parseXML (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())));
-    return document != nullptr && document->hasTagName (documentTag);
+        return nullptr;
+    auto document = juce::parseXML (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())));
+    return document != nullptr && document->hasTagName (documentTag) ? std::move (document) : nullptr;
 }
 
 std::uint64_t SettingsStore::changeCount()
@@ -274,11 +279,14 @@ std::uint64_t SettingsStore::changeCount()
 
 // The framework's properties document: one VALUE element per key, holding
 // its text, or its XML element for a key whose value is one. Keys not in
-// the table (a newer version's, say) are kept as they were read.
+// the table (a newer version's, say) are kept as they were read. A file
+// that cannot be read as settings (one a link leads to, whose bytes were
+// kept aside at the start) gives the defaults.
 void SettingsStore::readFile (const juce::File& source)
 {
-    const auto doc = juce::parseXML (source);
-    if (doc == nullptr || ! doc->hasTagName (documentTag))
+    const auto bytes = readRegularFile (pathFromUtf8 (source.getFullPathName().toStdString()));
+    const auto doc = bytes ? parseSettings (*bytes) : nullptr;
+    if (doc == nullptr)
         return;
     std::map<juce::String, juce::String> values;
     for (auto* e : doc->getChildWithTagNameIterator (valueTag))

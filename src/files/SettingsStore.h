@@ -81,6 +81,8 @@ private:
     };
 
     static std::vector<Key> buildKeyTable (SettingsStore& store);
+    // The settings document in the bytes; null when they are not one.
+    static std::unique_ptr<juce::XmlElement> parseSettings (const std::string& bytes);
     void readFile (const juce::File& source);
     void transferKey (const Key& key, Direction direction);
 

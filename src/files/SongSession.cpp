@@ -13,6 +13,7 @@
 #include "files/FileWriting.h"
 #include "files/Song.h"
 #include "files/SongLibrary.h"
+#include "files/StartOfRun.h"
 
 #include <algorithm>
 #include <array>
@@ -55,8 +56,15 @@ struct QueuedSwitch
 QueuedSwitch queuedSwitch;
 
 // Songs that played until a switch and could not be written then; the
-// autosave tries again.
-std::vector<std::pair<std::string, std::string>> unwritten;
+// autosave tries again, into the file each was to go to even when the song
+// folder changed meanwhile.
+struct UnwrittenSong
+{
+    UnwrittenSong (const std::string& name, std::string songBytes) : path (songFilePath (name)), bytes (std::move (songBytes)) {}
+    fs::path path;
+    std::string bytes;
+};
+std::vector<UnwrittenSong> unwritten;
 
 SongOutcome refused (std::string message) { return { SongOutcome::Kind::refused, std::move (message) }; }
 SongOutcome exists (std::string question) { return { SongOutcome::Kind::exists, std::move (question) }; }
@@ -89,29 +97,43 @@ bool writeBytes (const fs::path& path, const std::string& bytes)
     return replaceFileContents (path, reinterpret_cast<const std::uint8_t*> (bytes.data()), bytes.size());
 }
 
-// Before the first write of a run, the file as it was becomes NAME.velka.bak;
-// a song without a file yet leaves no backup (and no older one lies about it).
-bool writeSongFile (const std::string& name, const std::string& bytes)
+// The song file as it is becomes NAME.velka.bak; a song without a file yet
+// leaves no backup (and no older one lies about it). A backup is only ever a
+// song read from the file: one that cannot be read is kept aside as
+// NAME.velka.unreadable instead, and the backup there stays.
+bool backUp (const fs::path& path)
 {
     std::error_code error;
-    fs::create_directories (songFolderPath(), error);
-    const auto path = songFilePath (name);
+    if (! isPresent (path))
+    {
+        fs::remove (backupPath (path), error);
+        return true;
+    }
+    std::string old;
+    auto song = std::make_unique<Song>();
+    if (readWholeFile (path, old) && decodeSong (old, *song).status == SongReadStatus::ok)
+        return writeBytes (backupPath (path), old);
+    return ! keepAside (path, unreadableSuffix).empty();
+}
+
+// Before the first write of a run to a file, it is backed up.
+bool writeSongFileAt (const fs::path& path, const std::string& bytes)
+{
+    std::error_code error;
+    fs::create_directories (path.parent_path(), error);
     const auto key = utf8Of (path);
     if (backedUp.count (key) == 0)
     {
-        std::string old;
-        if (readWholeFile (path, old))
-        {
-            if (! writeBytes (backupPath (path), old))
-                return false;
-        }
-        else
-        {
-            fs::remove (backupPath (path), error);
-        }
+        if (! backUp (path))
+            return false;
         backedUp.insert (key);
     }
     return writeBytes (path, bytes);
+}
+
+bool writeSongFile (const std::string& name, const std::string& bytes)
+{
+    return writeSongFileAt (songFilePath (name), bytes);
 }
 
 SongOutcome readSongAt (const fs::path& path, Song& song)
@@ -336,6 +358,26 @@ SongOutcome beginSongSession (bool resumed)
     applySong (*song);
     takeAsWritten (currentBytes());
     return done();
+}
+
+std::string songOfWork()
+{
+    // The tick takes up a switch before the message thread does: until then
+    // the tables are the new song's and the name is still the old one's.
+    const bool switchNotTakenUp = queuedSwitch.prepared != nullptr && ! songSwitchQueued();
+    if (currentSong.empty() || switchNotTakenUp)
+        return {};
+    return utf8Of (songFilePath (currentSong));
+}
+
+std::vector<std::string> endUnwrittenSongs()
+{
+    std::vector<std::string> notWritten;
+    for (const auto& song : unwritten)
+        if (! writeSongFileAt (song.path, song.bytes))
+            notWritten.push_back (utf8Of (song.path));
+    unwritten.clear();
+    return notWritten;
 }
 
 SongOutcome openSongFile (const std::string& utf8Path)
@@ -582,7 +624,7 @@ void songAutosavePass (double now)
     if (lastLook >= 0.0 && now - lastLook < lookPeriod)
         return;
     lastLook = now;
-    std::erase_if (unwritten, [] (const auto& song) { return writeSongFile (song.first, song.second); });
+    std::erase_if (unwritten, [] (const UnwrittenSong& song) { return writeSongFileAt (song.path, song.bytes); });
     if (currentSong.empty())
         return;
 

@@ -19,11 +19,23 @@ struct SongOutcome
 };
 
 // At start-up, after the sequence was resumed or cleared. With a current
-// song: a resumed Velka.dat is its working state, which the next autosave
-// writes to its file; without one (no Auto Resume, or no Velka.dat to
-// resume) the song's file is opened. A song file that cannot be read is left
+// song: a resumed Velka.dat known to hold its work (`resumed`) is its
+// working state, which the next autosave writes to its file; otherwise (no
+// Auto Resume, no Velka.dat to resume, or one that may be another song's)
+// the song's file is opened. A song file that cannot be read is left
 // untouched and the run goes on without a current song.
 SongOutcome beginSongSession (bool resumed);
+
+// What the work in the editors belongs to, for the recovery copies to name:
+// the current song's file (its full path, as UTF-8); empty without a
+// current song, and while a switch the tick made is not yet taken up here.
+std::string songOfWork();
+
+// At the end of a run (the program's, or a session's before another one
+// opens): each song that played until a switch and could not be written
+// then is tried once more, and then forgotten. Gives the files still not
+// written (full paths, as UTF-8), for the user to be told.
+std::vector<std::string> endUnwrittenSongs();
 
 // Opens a song file given by its path: its folder becomes the song folder.
 // The current song's own file leaves it open as it is, with its work.

@@ -14,9 +14,6 @@ namespace fs = std::filesystem;
 // Only the program's own files are taken, whatever else the folder holds.
 constexpr const char* ownPrefix = "Velka.";
 constexpr const char* markerFirstLine = "running";
-// NAME.unreadable, then NAME.unreadable.2 and on: an earlier one is never
-// written over.
-constexpr int maxKeptAside = 99;
 
 bool endsWith (const std::string& text, const std::string& suffix)
 {
@@ -33,30 +30,6 @@ std::string fileNameOfCopy (const fs::path& copy)
 {
     const auto name = copy.filename().string();
     return name.substr (0, name.size() - std::string (recoveryCopySuffix).size());
-}
-
-bool present (const fs::path& path)
-{
-    std::error_code error;
-    return fs::symlink_status (path, error).type() != fs::file_type::not_found && ! error;
-}
-
-// Moves the entry itself (a link stays a link, a pipe is not opened) to the
-// first free name of NAME + suffix; gives the name it went to, or nothing.
-std::string moveAside (const fs::path& path, const std::string& suffix)
-{
-    const auto base = path.filename().string() + suffix;
-    for (int n = 1; n <= maxKeptAside; ++n)
-    {
-        const auto name = n == 1 ? base : base + "." + std::to_string (n);
-        const auto to = path.parent_path() / name;
-        if (present (to))
-            continue;
-        std::error_code error;
-        fs::rename (path, to, error);
-        return error ? std::string() : name;
-    }
-    return {};
 }
 
 const CheckedFile* checkFor (const std::vector<CheckedFile>& files, const std::string& name)
@@ -108,11 +81,11 @@ bool writeMarker (const fs::path& folder, const std::vector<std::string>& notWri
 void keepUnreadable (const fs::path& folder, const CheckedFile& file, StartReport& report)
 {
     const auto path = folder / file.name;
-    if (! present (path))
+    if (! isPresent (path))
         return;
     if (const auto bytes = readRegularFile (path); bytes && readableAs (&file, *bytes))
         return;
-    if (const auto keptAs = moveAside (path, unreadableSuffix); ! keptAs.empty())
+    if (const auto keptAs = keepAside (path, unreadableSuffix); ! keptAs.empty())
         report.unreadable.push_back (keptAs);
 }
 
@@ -122,6 +95,7 @@ void takeCopy (const fs::path& copy, const std::vector<CheckedFile>& files, Star
     const auto file = copy.parent_path() / name;
     const auto sealed = readRegularFile (copy);
     const auto bytes = sealed ? unsealCopy (*sealed) : std::nullopt;
+    const auto label = sealed ? labelOfCopy (*sealed) : std::nullopt;
 
     if (! bytes || ! readableAs (checkFor (files, name), *bytes))
     {
@@ -133,6 +107,7 @@ void takeCopy (const fs::path& copy, const std::vector<CheckedFile>& files, Star
     std::error_code error;
     if (readRegularFile (file) == bytes)
     {
+        report.labels[name] = *label;
         fs::remove (copy, error);
         return;
     }
@@ -142,6 +117,7 @@ void takeCopy (const fs::path& copy, const std::vector<CheckedFile>& files, Star
         return;
     }
     report.recovered.push_back (name);
+    report.labels[name] = *label;
     fs::remove (copy, error);
 }
 } // namespace
@@ -150,8 +126,8 @@ StartReport beginRun (const fs::path& folder, const std::vector<CheckedFile>& fi
 {
     StartReport report;
     const auto marker = folder / runningMarkerName;
-    const bool uncleanEnd = present (marker);
-    if (uncleanEnd)
+    report.uncleanEnd = isPresent (marker);
+    if (report.uncleanEnd)
         report.lastEndFailed = namesInMarker (marker);
 
     for (const auto& file : files)
@@ -159,7 +135,7 @@ StartReport beginRun (const fs::path& folder, const std::vector<CheckedFile>& fi
 
     for (const auto& copy : recoveryCopiesIn (folder))
     {
-        if (uncleanEnd)
+        if (report.uncleanEnd)
         {
             takeCopy (copy, files, report);
             continue;

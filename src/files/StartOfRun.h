@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,20 +33,38 @@ struct StartReport
     std::vector<std::string> unreadable;   // files kept as NAME.unreadable (the names kept under)
     std::vector<std::string> notTaken;     // good copies whose file could not be written; they stay
     std::vector<std::string> lastEndFailed; // what the last end could not write
+    bool uncleanEnd = false;
+    // For each file that now holds its whole copy (taken, or found equal
+    // to it), the label the copy carried (RecoveryCopies::label).
+    std::map<std::string, std::string> labels;
 
     bool empty() const
     {
         return recovered.empty() && damaged.empty() && unreadable.empty() && notTaken.empty() && lastEndFailed.empty();
     }
+
+    // Whether the file holds what belongs to `label` (a song's work). After
+    // a clean end it holds what was written at that end together with the
+    // others. After an unclean end only its copy can tell: the copies were
+    // written one by one while the program ran, the file itself at some
+    // earlier end. An empty label belongs to nothing.
+    bool holdsWorkOf (const std::string& name, const std::string& label) const
+    {
+        if (! uncleanEnd)
+            return true;
+        const auto found = labels.find (name);
+        return ! label.empty() && found != labels.end() && found->second == label;
+    }
 };
 
 // At a start, with the folder's instance lock held. Each file of `files`
 // that exists but is not a regular file or cannot be read is moved aside to
-// NAME.unreadable. Then, after an unclean end (the marker is there), each
-// recovery copy is checked: a whole one that differs from its file replaces
-// it, a damaged one is moved aside to NAME.recover.damaged. After a clean
-// end the copies are removed. Then the marker is laid for this run. Opens
-// nothing but regular files.
+// NAME.unreadable; a link to such a file stays, to be written through, and
+// the file's bytes are copied to NAME.unreadable. Then, after an unclean end
+// (the marker is there), each recovery copy is checked: a whole one that
+// differs from its file replaces it, a damaged one is moved aside to
+// NAME.recover.damaged. After a clean end the copies are removed. Then the
+// marker is laid for this run. Opens nothing but regular files.
 StartReport beginRun (const std::filesystem::path& folder, const std::vector<CheckedFile>& files);
 
 // At the end, once a file was written whole: its copy is no longer needed.

@@ -39,6 +39,23 @@ TEST (SealedCopyTest, OnlyAWholeCopyGivesItsBytesBack)
         EXPECT_FALSE (unsealCopy (copy).has_value()) << what;
 }
 
+// The label rides inside the seal: copies written before labels existed
+// read back with none, and a changed label is damage like any other.
+TEST (SealedCopyTest, TheLabelIsSealedWithTheBytes)
+{
+    const std::string contents (7244, '\x7f');
+    const auto sealed = sealCopy (contents, "/songs/B.velka");
+    EXPECT_EQ (unsealCopy (sealed), contents);
+    EXPECT_EQ (labelOfCopy (sealed), "/songs/B.velka");
+    EXPECT_EQ (labelOfCopy (sealCopy (contents)), "");
+
+    auto otherLabel = sealed;
+    otherLabel[contents.size() + 7] = 'A';
+    EXPECT_FALSE (unsealCopy (otherLabel).has_value());
+    EXPECT_FALSE (labelOfCopy (otherLabel).has_value());
+    EXPECT_FALSE (labelOfCopy (sealed.substr (0, sealed.size() - 1)).has_value());
+}
+
 class RecoveryCopiesTest : public ::testing::Test
 {
 protected:
@@ -54,6 +71,12 @@ protected:
     {
         const auto read = folder.read (name + recoveryCopySuffix);
         return unsealCopy ({ read.begin(), read.end() }).value_or ("(damaged copy)");
+    }
+
+    std::string labelOf (const std::string& name) const
+    {
+        const auto read = folder.read (name + recoveryCopySuffix);
+        return labelOfCopy ({ read.begin(), read.end() }).value_or ("(damaged copy)");
     }
 
     bool hasCopy (const std::string& name) const { return fs::exists (folder.path / (name + recoveryCopySuffix)); }
@@ -148,5 +171,52 @@ TEST_F (RecoveryCopiesTest, FailedWriteIsReportedOnceAndTriedAgain)
     fs::remove_all (folder.path / "Velka.dat.recover.part");
     copies.pass (3.5);
     EXPECT_EQ (copyOf ("Velka.dat"), "one note");
+}
+// The copies of one moment are one set. A song opened while its steps are
+// edited at every look changes the settings once (they name the song) and
+// the sequence on and on: the settings are due half a second later, and the
+// sequence's copy is written with them then, not two seconds later, so a
+// crash in between cannot find the new song named beside the old sequence.
+// Each copy carries the label of the moment its contents were taken.
+TEST_F (RecoveryCopiesTest, ChangedFilesAreWrittenTogetherWithTheLabelOfTheirMoment)
+{
+    std::string song = "A";
+    auto copies = makeCopies();
+    copies.label = [&song] { return song; };
+    copies.pass (0.0);
+
+    song = "B";
+    setting = "song B";
+    sequence = "B edit 0";
+    copies.pass (0.5);
+    EXPECT_FALSE (hasCopy ("Velka.xml")) << "a change is not written at first sight";
+    sequence = "B edit 1";
+    copies.pass (1.0);
+    EXPECT_EQ (copyOf ("Velka.xml"), "<full song B>");
+    EXPECT_EQ (copyOf ("Velka.dat"), "B edit 1");
+    EXPECT_EQ (labelOf ("Velka.xml"), "B");
+    EXPECT_EQ (labelOf ("Velka.dat"), "B");
+
+    // A file alone is written alone, labelled as it is then.
+    song = "C";
+    sequence = "C edit";
+    copies.pass (1.5);
+    copies.pass (2.0);
+    EXPECT_EQ (copyOf ("Velka.dat"), "C edit");
+    EXPECT_EQ (labelOf ("Velka.dat"), "C");
+    EXPECT_EQ (labelOf ("Velka.xml"), "B");
+}
+
+// The label is asked after the contents were taken: a song switch made
+// while they are taken cannot give older contents a newer label.
+TEST_F (RecoveryCopiesTest, TheLabelIsTakenAfterTheContents)
+{
+    std::string song = "A";
+    RecoveryCopies copies (folder.path, { { "Velka.dat", [&] { song = "B"; return sequence; }, [this] { return sequence; } } });
+    copies.label = [&song] { return song; };
+    sequence = "edited";
+    copies.pass (0.0);
+    copies.pass (0.5);
+    EXPECT_EQ (labelOf ("Velka.dat"), "B");
 }
 } // namespace

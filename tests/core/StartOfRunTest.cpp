@@ -114,6 +114,49 @@ TEST_F (StartOfRunTest, OnlyWholeCopiesReplaceTheirFilesAfterAnUncleanEnd)
     }
 }
 
+// After a crash Velka.dat holds a song's work only when its copy says so:
+// the copies were written at different moments, the file itself at some
+// earlier end. After a clean end the files were written together.
+TEST_F (StartOfRunTest, OnlyALabelledCopyTellsWhoseWorkAFileHoldsAfterAnUncleanEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool markerLeft;
+        std::string copy; // empty: none
+        const char* file;
+        bool ofA;         // holds the work of "A"
+        bool ofB;
+    };
+    const Case cases[] {
+        { "clean end", false, sealCopy ("recovrd!", "B"), "saved..!", true, true },
+        { "copy of A taken", true, sealCopy ("recovrd!", "A"), "saved..!", true, false },
+        { "copy of A equal to its file", true, sealCopy ("saved..!", "A"), "saved..!", true, false },
+        { "no copy", true, "", "saved..!", false, false },
+        { "copy of no song", true, sealCopy ("recovrd!"), "saved..!", false, false },
+        { "copy damaged", true, sealCopy ("recovrd!", "A").substr (1), "saved..!", false, false },
+        { "copy not taken", true, sealCopy ("recovrd!", "A"), nullptr, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        clear();
+        if (c.markerLeft)
+            write (runningMarkerName, "running\n");
+        if (! c.copy.empty())
+            write ("Velka.dat.recover", c.copy);
+        if (c.file != nullptr)
+            write ("Velka.dat", c.file);
+        else
+            fs::create_directories (folder.path / "Velka.dat.part"); // the file cannot be written
+
+        const auto report = beginRun (folder.path, checks);
+        EXPECT_EQ (report.holdsWorkOf ("Velka.dat", "A"), c.ofA) << c.what;
+        EXPECT_EQ (report.holdsWorkOf ("Velka.dat", "B"), c.ofB) << c.what;
+        EXPECT_EQ (report.holdsWorkOf ("Velka.dat", ""), ! c.markerLeft) << c.what << ": no song's work";
+        EXPECT_EQ (report.holdsWorkOf ("Velka.js", "A"), ! c.markerLeft) << c.what << ": a file without a copy";
+    }
+}
+
 // A file that exists but cannot be read is moved aside, never opened when it
 // is not a regular file, and an earlier one kept aside is not written over.
 TEST_F (StartOfRunTest, UnreadableFilesAreKeptAside)
@@ -172,6 +215,64 @@ TEST_F (StartOfRunTest, CopiesAreWrittenThroughLinks)
     EXPECT_EQ (synced.read ("mine.dat"), bytes ("recovrd!"));
     EXPECT_EQ (synced.names(), Names { "mine.dat" });
     EXPECT_TRUE (fs::is_symlink (folder.path / "Velka.js.unreadable"));
+}
+
+// A file that is a link into another folder (a synced folder, say) and
+// cannot be read as what it should be stays a link, so that what Velka
+// writes goes on reaching that folder; its bytes are kept beside the link as
+// NAME.unreadable. A link to what cannot be written through (a folder) is
+// kept aside itself, as a plain file is.
+TEST_F (StartOfRunTest, UnreadableFilesBehindLinksKeepTheirLinks)
+{
+    if (! canMakeLinks())
+        GTEST_SKIP() << "no symbolic links here";
+    const std::vector<CheckedFile> threeFiles {
+        { "Velka.dat", [] (const std::string& b) { return b.size() == 8; } },
+        { "Velka.xml", [] (const std::string& b) { return b.starts_with ("<settings"); } },
+        { "Velka.js", {} },
+    };
+    struct Case
+    {
+        const char* name;
+        const char* target; // in the other folder
+        const char* bytes;  // null: the target is a folder
+        bool keptAside;
+        bool linkStays;
+    };
+    const Case cases[] {
+        { "Velka.dat", "mine.dat", "seven b", true, true },
+        { "Velka.xml", "mine.xml", "<settin", true, true },
+        { "Velka.js", "mine.js", "\xF0\x28 any bytes", false, true },
+        { "Velka.js", "scripts", nullptr, true, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + " -> " + c.target);
+        clear();
+        TempFolder synced;
+        if (c.bytes != nullptr)
+            synced.write (c.target, bytes (c.bytes));
+        else
+            fs::create_directory (synced.path / c.target);
+        fs::create_symlink (synced.path / c.target, folder.path / c.name);
+
+        const auto report = beginRun (folder.path, threeFiles);
+        const auto keptAs = std::string (c.name) + unreadableSuffix;
+        EXPECT_EQ (report.unreadable, c.keptAside ? Names { keptAs } : Names {});
+        EXPECT_EQ (fs::is_symlink (folder.path / c.name), c.linkStays);
+        EXPECT_EQ (synced.names(), Names { c.target }) << "the other folder is left as it was";
+        if (c.bytes == nullptr)
+        {
+            EXPECT_TRUE (fs::is_symlink (folder.path / keptAs));
+            continue;
+        }
+        EXPECT_EQ (synced.read (c.target), bytes (c.bytes));
+        if (c.keptAside)
+        {
+            EXPECT_FALSE (fs::is_symlink (folder.path / keptAs));
+            EXPECT_EQ (read (keptAs), c.bytes);
+        }
+    }
 }
 
 // A clean end: each file written drops its copy, and the marker goes once

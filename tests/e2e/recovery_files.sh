@@ -5,11 +5,12 @@
 # damages something, starts Velka, checks the message box and the standard
 # error, ends it with SIGTERM (the way EXIT does) and checks every file byte
 # for byte: a damaged copy never replaces its file and is kept as
-# NAME.recover.damaged, a file that cannot be read is kept as NAME.unreadable,
-# a whole copy is taken whatever the time stamps say and is written through a
-# link into another folder, and Velka.js keeps every byte it had.
+# NAME.recover.damaged, a file that cannot be read is kept as NAME.unreadable
+# (a link to it stays and is written through), a whole copy is taken whatever
+# the time stamps say and is written through a link into another folder, and
+# Velka.js keeps every byte it had.
 set -euo pipefail
-export E2E_TIME_LIMIT=${E2E_TIME_LIMIT:-220}
+export E2E_TIME_LIMIT=${E2E_TIME_LIMIT:-270}
 source "$(dirname "$0")/lib.sh"
 e2e_setup
 settings=$E2E_SETTINGS
@@ -75,6 +76,19 @@ setup_xml_f028() {
   cp "$settings/Velka.xml" "$E2E_TMP/kept"
 }
 setup_js_fifo() { restore clean; rm "$settings/Velka.js"; mkfifo "$settings/Velka.js"; }
+# A file kept in another folder through a link, which cannot be read.
+link_into_synced() {
+  mkdir -p "$E2E_TMP/synced"
+  mv "$settings/$1" "$E2E_TMP/synced/$2"
+  ln -s "$E2E_TMP/synced/$2" "$settings/$1"
+  cp "$E2E_TMP/synced/$2" "$E2E_TMP/kept"
+}
+setup_dat_link_7245() { restore clean; printf x >>"$settings/Velka.dat"; link_into_synced Velka.dat mine.dat; }
+setup_xml_link_f028() {
+  restore clean
+  sed -i 's/val="120"/val="\xf0\x28"/' "$settings/Velka.xml"
+  link_into_synced Velka.xml mine.xml
+}
 
 # Checks after the exit.
 sequence_is() { cmp -s "$1" "$settings/Velka.dat" || e2e_fail "$case: Velka.dat is not $2"; }
@@ -106,6 +120,23 @@ check_dat_dir() { is_default_dat; [ -d "$settings/Velka.dat.unreadable" ] || e2e
 check_xml_broken() { check_good_dat; check_kept Velka.xml.unreadable; }
 check_xml_f028() { check_xml_broken; }
 check_js_fifo() { [ -p "$settings/Velka.js.unreadable" ] || e2e_fail "$case: the pipe was not kept"; }
+# The link stays and was written through; the other folder holds nothing else.
+check_link_kept() {
+  [ -L "$settings/$1" ] || e2e_fail "$case: $1 is no longer a link"
+  [ "$(ls "$E2E_TMP/synced")" = "$2" ] || e2e_fail "$case: the other folder holds $(ls "$E2E_TMP/synced")"
+  check_kept "$1.unreadable"
+}
+check_dat_link_7245() {
+  check_link_kept Velka.dat mine.dat
+  [ "$(stat -L -c %s "$settings/Velka.dat")" = 7244 ] || e2e_fail "$case: the linked Velka.dat is not whole"
+  [ "$(note_of_step "$settings/Velka.dat" 0)" = 255 ] || e2e_fail "$case: the linked Velka.dat is not the cleared sequence"
+}
+check_xml_link_f028() {
+  check_link_kept Velka.xml mine.xml
+  check_good_dat
+  [ "$(e2e_setting BPM)" = 133 ] || e2e_fail "$case: the linked Velka.xml holds BPM '$(e2e_setting BPM)'"
+  [ -z "$(e2e_setting 'Controller MIDI In')" ] || e2e_fail "$case: settings were taken from the file that could not be read"
+}
 
 # case | what the standard error must say (a grep pattern, or "none") | the
 # files besides the three and the companion after the exit
@@ -122,6 +153,8 @@ cases=(
   "xml_broken|could not be read.*Velka.xml.unreadable|Velka.xml.unreadable"
   "xml_f028|could not be read.*Velka.xml.unreadable|Velka.xml.unreadable"
   "js_fifo|could not be read.*Velka.js.unreadable|Velka.js.unreadable"
+  "dat_link_7245|could not be read.*Velka.dat.unreadable|Velka.dat.unreadable"
+  "xml_link_f028|could not be read.*Velka.xml.unreadable|Velka.xml.unreadable"
 )
 
 others() { ls "$settings" | grep -v -x -e Velka.xml -e Velka.dat -e Velka.dat.ext -e Velka.js | tr '\n' ' ' | sed 's/ $//'; }

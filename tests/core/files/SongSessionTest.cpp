@@ -9,9 +9,16 @@
 #include "files/SongLibrary.h"
 #include "files/SongSession.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if ! defined(_WIN32)
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -173,6 +180,33 @@ TEST_F (SongSessionTest, WhilePlayingAnOpenSwitchesAtTheBarLine)
     EXPECT_EQ (verse->snapshotCount[1], 1);
     EXPECT_EQ (verse->snapshots[1][0][3].Note[0], 50);
     stopPlayback();
+}
+
+// The recovery copies name the song the work is of. Between the tick's
+// switch and the message thread taking it up the tables are already the
+// new song's while the name is still the old one's: the work then belongs
+// to no song they could name.
+TEST_F (SongSessionTest, TheWorkBelongsToNoSongWhileASwitchIsNotTakenUp)
+{
+    makeTwoSongs();
+    const auto pathOf = [] (const std::string& name)
+    {
+        const auto text = songFilePath (name).u8string();
+        return std::string (text.begin(), text.end());
+    };
+    EXPECT_EQ (songOfWork(), pathOf ("Verse"));
+    startPlayback ({});
+    tick();
+    ASSERT_TRUE (openSong ("Intro").done());
+    EXPECT_EQ (songOfWork(), pathOf ("Verse")) << "queued, not yet switched";
+    for (int i = 1; i < 193; ++i)
+        tick();
+    EXPECT_EQ (songOfWork(), "");
+    collectSongSwitch();
+    EXPECT_EQ (songOfWork(), pathOf ("Intro"));
+    stopPlayback();
+    currentSong.clear();
+    EXPECT_EQ (songOfWork(), "");
 }
 
 // Walking the set list counts from the song queued to play next, and back
@@ -388,5 +422,93 @@ TEST_F (SongSessionTest, StartUpTakesTheResumedWorkOrOpensTheFile)
         autosaveFor (clock, 3.0);
         EXPECT_EQ (file ("Verse"), newer);
     }
+}
+// The first write of a run keeps the file as NAME.velka.bak only when it
+// is a song that can be read; one that is not stays as NAME.velka.unreadable
+// and the backup there is kept: no backup is ever lost.
+TEST_F (SongSessionTest, AFileThatIsNotASongNeverReplacesTheBackup)
+{
+    makeTwoSongs();
+    const auto bak = songFilePath ("Intro").string() + ".bak";
+    const auto unreadable = songFilePath ("Intro").string() + ".unreadable";
+    const std::string olderIntro = file ("Intro");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> spoil;
+        bool keptAsFile;
+    };
+    const Case cases[] {
+        { "damaged bytes", [] { std::ofstream (songFilePath ("Intro"), std::ios::binary | std::ios::trunc) << "not a song"; }, true },
+#if ! defined(_WIN32)
+        { "a pipe", [] { std::filesystem::remove (songFilePath ("Intro")); ASSERT_EQ (mkfifo (songFilePath ("Intro").c_str(), 0600), 0); }, false },
+#endif
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        std::filesystem::remove (unreadable);
+        { std::ofstream (bak, std::ios::binary | std::ios::trunc) << olderIntro; }
+        c.spoil();
+        beginSongSession (true); // a new run
+
+        ASSERT_TRUE (saveSongAs ("Intro", true).done());
+        std::string kept;
+        ASSERT_TRUE (readWholeFile (bak, kept));
+        EXPECT_TRUE (kept == olderIntro) << "the backup was replaced";
+        EXPECT_EQ (std::filesystem::is_regular_file (unreadable), c.keptAsFile);
+        EXPECT_TRUE (std::filesystem::exists (std::filesystem::symlink_status (unreadable)));
+        EXPECT_TRUE (file ("Intro") == file ("Verse")) << "the song was not written";
+        ASSERT_TRUE (openSong ("Verse").done());
+    }
+}
+
+// A song that played until a switch into another folder and could not be
+// written then is written later into its own folder, never into the new
+// one; the run's end tries once more and gives the files it could not write.
+TEST_F (SongSessionTest, ASongNotWrittenAtASwitchGoesToItsOwnFolder)
+{
+    makeTwoSongs();
+    TempFolder elsewhere;
+    const auto versePath = songFilePath ("Verse");
+    const auto outroPath = elsewhere.path / "Outro.velka";
+    { std::ofstream (outroPath, std::ios::binary) << file ("Intro"); }
+
+    // While playing, with the song's file blocked, a switch to `to`.
+    auto switchBlocked = [this] (const std::filesystem::path& blocked, const std::filesystem::path& to)
+    {
+        std::filesystem::create_directories (blocked.string() + ".part");
+        startPlayback ({});
+        tick();
+        setNotes (0, 6, { 66 }); // an edit, not yet written
+        ASSERT_TRUE (openSongFile (to.string()).done());
+        for (int i = 1; i < 193; ++i)
+            tick();
+        collectSongSwitch();
+        stopPlayback();
+        EXPECT_EQ (currentSong, to.stem().string());
+        EXPECT_EQ (songStatusText(), "Song: " + currentSong + " (not saved)");
+        std::filesystem::remove (blocked.string() + ".part");
+    };
+
+    switchBlocked (versePath, outroPath);
+    double clock = 50.0;
+    autosaveFor (clock, 1.0);
+    EXPECT_EQ (songStatusText(), "Song: Outro");
+    EXPECT_FALSE (std::filesystem::exists (elsewhere.path / "Verse.velka"));
+    std::string bytes;
+    ASSERT_TRUE (readWholeFile (versePath, bytes));
+    auto verse = std::make_unique<Song>();
+    ASSERT_EQ (decodeSong (bytes, *verse).status, SongReadStatus::ok);
+    EXPECT_EQ (verse->sequence.steps[0][6].Note[0], 66);
+
+    switchBlocked (outroPath, versePath);
+    std::filesystem::create_directories (outroPath.string() + ".part");
+    EXPECT_EQ (endUnwrittenSongs(), std::vector<std::string> { outroPath.string() });
+    EXPECT_EQ (songStatusText(), "Song: Verse");
+    std::filesystem::remove (outroPath.string() + ".part");
+    autosaveFor (clock, 1.0);
+    ASSERT_TRUE (readWholeFile (outroPath, bytes));
+    EXPECT_TRUE (bytes == file ("Intro")) << "forgotten at the end of the run";
 }
 } // namespace
