@@ -38,7 +38,7 @@ struct NsmOutcome
 // The client side of the NSM protocol over one UDP socket: the server's
 // messages and our replies travel on the same port, so the server answers
 // where we spoke from. The socket is bound as NsmRoute says, and a datagram
-// from any other address or port is dropped unread. Requests are handled on
+// from any other address or port is ignored. Requests are handled on
 // the message thread.
 class NsmClient final : private juce::Thread, private juce::AsyncUpdater
 {

@@ -112,7 +112,7 @@ TEST (NsmSocketTest, TheSocketIsBoundToLoopbackForAManagerOnThisMachine)
     }
 }
 
-// Requests from any other socket than the manager's are dropped unread,
+// Requests from any other socket than the manager's are ignored,
 // whatever they ask; the manager's own are obeyed and answered.
 TEST (NsmSocketTest, OnlyTheManagersRequestsAreObeyed)
 {
