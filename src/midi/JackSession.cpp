@@ -175,15 +175,15 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
 // live keys made of it: a key press they sound goes out on the live output
 // (null: none) at the frame it was heard. Notes the frame of the first
 // Stop heard on an input whose Stop takes back what is queued.
-void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames, std::optional<jack_nframes_t>& stopFrame,
-                 LiveKeyJudge& liveKeys, JackMidiOutput* liveOutput)
+void readEvents (JackMidiInput& in, std::size_t place, jack_client_t* client, jack_nframes_t frames,
+                 std::optional<jack_nframes_t>& stopFrame, LiveKeyJudge& liveKeys, JackMidiOutput* liveOutput)
 {
     void* buffer = jack_port_get_buffer (in.port, frames);
     const jack_nframes_t cycleStart = jack_last_frame_time (client);
     const auto count = jack_midi_get_event_count (buffer);
     const bool stopTakesBack = in.stopTakesBack.load (std::memory_order_relaxed);
     const auto source = in.liveSource.load (std::memory_order_relaxed);
-    liveKeys.noteInput (source, &in);
+    liveKeys.noteInput (place, source, &in);
     bool queued = false;
     for (std::uint32_t i = 0; i < count; ++i)
     {
@@ -194,7 +194,7 @@ void readEvents (JackMidiInput& in, jack_client_t* client, jack_nframes_t frames
         if (source != LiveSource::none)
         {
             const bool room = liveOutput != nullptr && liveOutput->roomForLivePress();
-            const auto verdict = liveKeys.judge (source, &in, event.buffer, event.size, liveOutput, room);
+            const auto verdict = liveKeys.judge (place, source, &in, event.buffer, event.size, liveOutput, room);
             header.mark = verdict.mark;
             for (std::uint8_t k = 0; k < verdict.count; ++k)
                 liveOutput->addLiveNote (event.time, verdict.messages[k]);
@@ -315,11 +315,12 @@ int JackSession::process (jack_nframes_t frames, void* arg)
     auto* liveOutput = s.liveOutput.load (std::memory_order_acquire);
     if (liveOutput != nullptr && ! liveOutput->connected.load (std::memory_order_acquire))
         liveOutput = nullptr;
-    for (auto& slot : s.inputs)
-        if (auto* in = slot.load (std::memory_order_acquire))
-            readEvents (*in, s.client, frames, stopFrame, s.liveKeys, liveOutput);
-    s.liveKeys.endOrphans (liveOutput, [liveOutput] (const std::array<std::uint8_t, 3>& noteOff)
-                           { liveOutput->addLiveNote (0, noteOff); });
+    const auto endNow = [liveOutput] (const std::array<std::uint8_t, 3>& noteOff) { liveOutput->addLiveNote (0, noteOff); };
+    s.liveKeys.endNotesOfOldDecoding (liveOutput, endNow);
+    for (std::size_t place = 0; place < s.inputs.size(); ++place)
+        if (auto* in = s.inputs[place].load (std::memory_order_acquire))
+            readEvents (*in, place, s.client, frames, stopFrame, s.liveKeys, liveOutput);
+    s.liveKeys.endOrphans (liveOutput, endNow);
     for (auto& slot : s.outputs)
         if (auto* out = slot.load (std::memory_order_acquire))
             writeDueEvents (*out, s.client, frames, stopFrame);

@@ -261,6 +261,7 @@ private:
     std::atomic<std::uint32_t> graphVersion { 0 };
     Slots<JackMidiOutput, maxPortsPerDirection> outputs {};
     Slots<JackMidiInput, maxPortsPerDirection> inputs {};
+    static_assert (maxPortsPerDirection <= liveInputPlaces, "each input slot is a place of the live keys");
     Slots<JackCycleWork, 1> leadWork {};
     Slots<JackCycleWork, 1> cycleWork {};
     std::atomic<JackMidiOutput*> liveOutput { nullptr };

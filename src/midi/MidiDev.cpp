@@ -585,16 +585,15 @@ void MidiDev::handleAsyncUpdate()
     {
         juce::Array<juce::MidiMessage> batch;
         std::vector<LiveMark> marks;
-        std::uint64_t lastCounted = 0;
         auto next = first;
         for (; next != queued.end() && next->sourceName == first->sourceName; ++next)
         {
             batch.add (next->message);
             marks.push_back (next->mark);
-            lastCounted = std::max (lastCounted, next->mark.sequence);
         }
         onInputBatch (batch, marks, first->sourceName);
-        noteLiveInputHandled (lastCounted);
+        for (const auto& mark : marks)
+            noteLiveInputHandled (mark);
         first = next;
     }
     // The audio cycle judges the next key presses by the state they left.

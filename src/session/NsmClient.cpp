@@ -1,11 +1,16 @@
 #include "session/NsmClient.h"
 
+#include "session/OscDatagram.h"
+
 #include <cstring>
 
 namespace
 {
 constexpr const char* udpScheme = "osc.udp://";
 constexpr int largestPort = 65535;
+constexpr int largestDatagram = 65535;
+constexpr int readWaitMs = 100;
+constexpr int stopWaitMs = 2000;
 
 bool hasTypes (const juce::OSCMessage& message, const char* types)
 {
@@ -40,21 +45,61 @@ std::optional<NsmAddress> parseNsmUrl (const juce::String& url)
     return NsmAddress { host, port };
 }
 
-NsmClient::NsmClient (NsmAddress s, Handler& h) : server (std::move (s)), handler (h)
+NsmClient::NsmClient (NsmAddress s, Handler& h)
+    : juce::Thread ("NSM client"), server (std::move (s)), handler (h), route (routeToServer (server.host, server.port))
 {
-    // Any free port of ours; the server learns it from the announce.
-    socket.bindToPort (0);
-    sender.connectToSocket (socket, server.host, server.port);
-    receiver.addListener (this);
-    receiver.connectToSocket (socket);
+    // Any free port of ours on the address that reaches the server, which
+    // learns it from the announce.
+    if (! route || ! socket.bindToPort (0, route->localAddress))
+    {
+        route.reset();
+        return;
+    }
+    sender.connectToSocket (socket, route->serverAddress, route->serverPort);
+    startThread();
 }
 
 NsmClient::~NsmClient()
 {
-    receiver.removeListener (this);
-    receiver.disconnect();
+    stopThread (stopWaitMs);
+    cancelPendingUpdate();
     sender.disconnect();
     socket.shutdown();
+}
+
+void NsmClient::run()
+{
+    juce::HeapBlock<char> datagram (largestDatagram);
+    while (! threadShouldExit())
+    {
+        const int ready = socket.waitUntilReady (true, readWaitMs);
+        if (ready < 0)
+            return;
+        if (ready == 0)
+            continue;
+        juce::String senderAddress;
+        int senderPort = 0;
+        const int size = socket.read (datagram.getData(), largestDatagram, false, senderAddress, senderPort);
+        if (size <= 0 || ! route->isFromServer (senderAddress, senderPort))
+            continue;
+        if (auto message = readOscMessage (datagram.getData(), size))
+        {
+            const juce::ScopedLock sl (receivedLock);
+            received.push_back (std::move (*message));
+            triggerAsyncUpdate();
+        }
+    }
+}
+
+void NsmClient::handleAsyncUpdate()
+{
+    std::vector<juce::OSCMessage> messages;
+    {
+        const juce::ScopedLock sl (receivedLock);
+        messages.swap (received);
+    }
+    for (const auto& message : messages)
+        handleMessage (message);
 }
 
 bool NsmClient::announce (const juce::String& applicationName, const juce::String& capabilities,
@@ -67,7 +112,7 @@ bool NsmClient::announce (const juce::String& applicationName, const juce::Strin
     message.addInt32 (apiMajor);
     message.addInt32 (apiMinor);
     message.addInt32 (processId);
-    return sender.send (message);
+    return route && sender.send (message);
 }
 
 void NsmClient::reportDirty (bool dirty)
@@ -83,7 +128,7 @@ void NsmClient::reportGuiShown (bool shown)
     send (juce::OSCMessage (shown ? "/nsm/client/gui_is_shown" : "/nsm/client/gui_is_hidden"));
 }
 
-void NsmClient::oscMessageReceived (const juce::OSCMessage& message)
+void NsmClient::handleMessage (const juce::OSCMessage& message)
 {
     const auto address = message.getAddressPattern().toString();
     if (address == "/nsm/client/open")
@@ -158,5 +203,6 @@ void NsmClient::answer (const char* request, const NsmOutcome& outcome)
 
 void NsmClient::send (const juce::OSCMessage& message)
 {
-    sender.send (message);
+    if (route)
+        sender.send (message);
 }

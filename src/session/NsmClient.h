@@ -1,8 +1,12 @@
 #pragma once
 
+#include "session/NsmRoute.h"
+
+#include <juce_events/juce_events.h>
 #include <juce_osc/juce_osc.h>
 
 #include <optional>
+#include <vector>
 
 // Where a session manager of the NSM protocol listens, read from the URL it
 // hands its clients in NSM_URL ("osc.udp://host:port/").
@@ -33,8 +37,10 @@ struct NsmOutcome
 
 // The client side of the NSM protocol over one UDP socket: the server's
 // messages and our replies travel on the same port, so the server answers
-// where we spoke from. Requests are handled on the message thread.
-class NsmClient final : private juce::OSCReceiver::Listener<juce::OSCReceiver::MessageLoopCallback>
+// where we spoke from. The socket is bound as NsmRoute says, and a datagram
+// from any other address or port is ignored. Requests are handled on
+// the message thread.
+class NsmClient final : private juce::Thread, private juce::AsyncUpdater
 {
 public:
     struct Handler
@@ -71,7 +77,11 @@ public:
     const juce::String& getServerName() const { return serverName; }
 
 private:
-    void oscMessageReceived (const juce::OSCMessage& message) override;
+    // The socket's thread: reads every datagram and queues the server's
+    // messages for the message thread.
+    void run() override;
+    void handleAsyncUpdate() override;
+    void handleMessage (const juce::OSCMessage& message);
     void handleOpen (const juce::OSCMessage& message);
     void handleSave();
     void handleReply (const juce::OSCMessage& message);
@@ -82,8 +92,11 @@ private:
     NsmAddress server;
     Handler& handler;
     juce::DatagramSocket socket;
+    // Null when the server's host could not be reached: nothing is sent.
+    std::optional<NsmRoute> route;
     juce::OSCSender sender;
-    juce::OSCReceiver receiver { "NSM client" };
+    juce::CriticalSection receivedLock;
+    std::vector<juce::OSCMessage> received;
     juce::String serverName;
     bool sessionOpen = false;
     std::optional<bool> reportedDirty;

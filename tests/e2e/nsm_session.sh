@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Velka under the test session manager (NSM), with --settings-dir and
 # VELKA_SETTINGS_DIR both naming a folder it must not use: it announces
-# itself within 5 s and opens nothing before the open; the open puts its
+# itself within 5 s and opens nothing before the open; its socket is bound to
+# 127.0.0.1 and obeys no request from another socket than the manager's; the open puts its
 # JACK ports under the client id and its files, after a save, in the session
 # folder; an edit from the simulated Launchpad makes it dirty, a save clean;
 # hide and show change the window, and closing the window only hides it;
@@ -49,10 +50,24 @@ e2e_wait_window Velka 1 >/dev/null && e2e_fail "a window before the open"
 e2e_nsm save 1
 e2e_wait_nsm '^recv 1 /error sis /nsm/client/save -6 ' 5 || { cat "$log"; e2e_fail "a save before the open was not refused"; }
 
+# The socket is reached over the loopback interface only, and what another
+# socket sends it, even from 127.0.0.1, is not obeyed nor answered.
+port=$(sed -n 's/^client 1 127\.0\.0\.1 //p' "$log")
+[ -n "$port" ] || { cat "$log"; e2e_fail "Velka did not speak from 127.0.0.1"; }
+bound=$(awk -v p=":$(printf '%04X' "$port")" 'toupper($2) ~ p"$" { print $2 }' /proc/net/udp)
+[ "$bound" = "0100007F:$(printf '%04X' "$port")" ] || e2e_fail "the NSM socket is bound to '$bound', not 127.0.0.1"
+forged="$E2E_TMP/session/forged"
+e2e_nsm forge open 1 "$forged" Forged nFRGD
+e2e_nsm forge save 1
+e2e_nsm forge hide 1
+
 # A new session: its folder is made, and a save writes every file there.
 fresh="$E2E_TMP/session/fresh"
 e2e_nsm open 1 "$fresh" Fresh nFRST
 e2e_wait_nsm '^recv 1 /reply ss /nsm/client/open ' 10 || { cat "$log"; e2e_fail "no reply to the open"; }
+[ ! -e "$forged" ] || e2e_fail "an open from another socket was obeyed"
+grep -q '^stranger-recv' "$log" && e2e_fail "Velka answered another socket: $(grep '^stranger-recv' "$log")"
+grep -q '/nsm/client/gui_is_hidden' "$log" && e2e_fail "a hide from another socket was obeyed"
 e2e_wait_nsm '^recv 1 /nsm/client/gui_is_shown' 5 || e2e_fail "the shown window was not reported"
 e2e_wait_nsm '^recv 1 /nsm/client/is_clean' 5 || e2e_fail "no is_clean after the open"
 [ -d "$fresh" ] || e2e_fail "the session folder was not made"

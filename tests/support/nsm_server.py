@@ -6,7 +6,9 @@ Prints "url osc.udp://127.0.0.1:PORT/" first (the NSM_URL of its clients),
 then one line for every message it receives:
     recv N /address arg arg ...
 where N is the client's number (1, 2, ... in the order of their first
-message). An announce is answered with /reply, as a server does.
+message), after a line "client N ADDRESS PORT" for its first. An announce is
+answered with /reply, as a server does. What a client sends to the stranger
+socket (below) is printed as "stranger-recv /address ...".
 
 Commands on standard input, one per line, to client N:
     open N PATH NAME ID   /nsm/client/open with the three strings
@@ -14,6 +16,8 @@ Commands on standard input, one per line, to client N:
     show N / hide N       /nsm/client/show_optional_gui, hide_optional_gui
     refuse                answer the next announce with /error
     send N ADDRESS        a message without arguments
+    forge COMMAND ...     any command above but refuse, sent from a stranger
+                          socket on another port instead of the server's
 Ends at the end of its input.
 """
 
@@ -61,16 +65,22 @@ def decode(data):
 def main():
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind(("127.0.0.1", 0))
+    stranger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    stranger.bind(("127.0.0.1", 0))
     print("url osc.udp://127.0.0.1:%d/" % sock.getsockname()[1], flush=True)
     clients = []
     refuse = False
     pending = b""
     while True:
-        ready, _, _ = select.select([sock, sys.stdin], [], [])
+        ready, _, _ = select.select([sock, stranger, sys.stdin], [], [])
+        if stranger in ready:
+            data, _ = stranger.recvfrom(65536)
+            print("stranger-recv %s" % data.split(b"\0", 1)[0].decode(errors="replace"), flush=True)
         if sock in ready:
             data, sender = sock.recvfrom(65536)
             if sender not in clients:
                 clients.append(sender)
+                print("client %d %s %d" % (len(clients), sender[0], sender[1]), flush=True)
             n = clients.index(sender) + 1
             try:
                 address, args = decode(data)
@@ -92,7 +102,11 @@ def main():
             pending += data
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)
-                refuse = command(sock, clients, line.decode().split(), refuse)
+                words = line.decode().split()
+                if words[:1] == ["forge"]:
+                    command(stranger, clients, words[1:], refuse)
+                else:
+                    refuse = command(sock, clients, words, refuse)
 
 
 def command(sock, clients, words, refuse):

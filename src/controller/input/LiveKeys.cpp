@@ -13,7 +13,7 @@ namespace
 constexpr std::uint8_t noteOnStatus = 0x90;
 constexpr std::uint8_t noteOffStatus = 0x80;
 
-std::uint64_t handledSequence = 0;
+std::array<std::uint64_t, liveInputPlaces> handledSequence {};
 bool soundedInCycle = false;
 
 // A message that presses or releases a key: the key's place in the table of
@@ -93,10 +93,10 @@ constinit LiveKeyBoard board;
 
 LiveKeyBoard& liveKeyBoard() { return board; }
 
-void noteLiveInputHandled (std::uint64_t sequence)
+void noteLiveInputHandled (const LiveMark& mark)
 {
-    if (sequence != 0)
-        handledSequence = sequence;
+    if (mark.sequence != 0 && mark.place < liveInputPlaces)
+        handledSequence[mark.place] = mark.sequence;
 }
 
 LiveKeySnapshot currentLiveKeys()
@@ -134,19 +134,51 @@ bool messageSoundedInCycle() { return soundedInCycle; }
 SoundedInCycleScope::SoundedInCycleScope (bool sounded) : outer (soundedInCycle) { soundedInCycle = sounded; }
 SoundedInCycleScope::~SoundedInCycleScope() { soundedInCycle = outer; }
 
-// Judged only when the snapshot has seen every message the cycle left to
-// the message thread, and either every message before this one or only
-// presses and releases it sounded since, which change nothing it holds.
-bool LiveKeyJudge::fresh (std::uint64_t sequence) const
+namespace
+{
+// The messages one judge may count.
+constexpr int judgeCountBits = 40;
+constinit std::atomic<std::uint64_t> judgesMade { 0 };
+} // namespace
+
+std::uint64_t LiveKeyJudge::countStart() { return judgesMade.fetch_add (1, std::memory_order_relaxed) << judgeCountBits; }
+
+// Judged only when the snapshot has seen, of every input still read, every
+// message the cycle left to the message thread, and either every message
+// before this one or only presses and releases it sounded since, which
+// change nothing it holds.
+bool LiveKeyJudge::fresh() const
 {
     if (snapshot == nullptr)
         return false;
-    const auto handled = snapshot->handled;
-    return handled >= lastUnmarked && handled < sequence && (handled + 1 == sequence || snapshot->settledByKeys);
+    for (std::size_t p = 0; p < places.size(); ++p)
+    {
+        const auto& place = places[p];
+        if (! place.seen || place.lastCounted == 0)
+            continue;
+        const auto handled = snapshot->handled[p];
+        if (handled < place.lastUnmarked || (handled < place.lastCounted && ! snapshot->settledByKeys))
+            return false;
+    }
+    return true;
 }
 
-LiveVerdict LiveKeyJudge::judge (LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size,
-                                 const void* output, bool roomForPress)
+LiveVerdict LiveKeyJudge::judge (std::size_t place, LiveSource source, const void* input, const std::uint8_t* bytes,
+                                 std::size_t size, const void* output, bool roomForPress)
+{
+    LiveVerdict verdict = judgeCounted (source, input, bytes, size, output, roomForPress);
+    if (verdict.mark.sequence == 0)
+        return verdict;
+    verdict.mark.place = static_cast<std::uint8_t> (place);
+    auto& p = places[place];
+    p.lastCounted = verdict.mark.sequence;
+    if (! verdict.mark.sounded)
+        p.lastUnmarked = verdict.mark.sequence;
+    return verdict;
+}
+
+LiveVerdict LiveKeyJudge::judgeCounted (LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size,
+                                        const void* output, bool roomForPress)
 {
     LiveVerdict verdict;
     // System messages other than exclusive ones are not counted: the clock
@@ -170,7 +202,7 @@ LiveVerdict LiveKeyJudge::judge (LiveSource source, const void* input, const std
     }
     const bool sounds = snapshot != nullptr
                         && (source == LiveSource::controller ? snapshot->controllerSounds : snapshot->keyboardSounds);
-    if (key.valid && key.press && key.note < 128 && output != nullptr && roomForPress && sounds && fresh (verdict.mark.sequence))
+    if (key.valid && key.press && key.note < 128 && output != nullptr && roomForPress && sounds && fresh())
     {
         auto& entry = table[key.key];
         if (entry.on && entry.output == output)
@@ -178,8 +210,6 @@ LiveVerdict LiveKeyJudge::judge (LiveSource source, const void* input, const std
         entry = { input, output, snapshot->channel, key.note, true };
         verdict.messages[verdict.count++] = noteMessage (entry.channel, entry.note, snapshot->velocity);
         verdict.mark.sounded = true;
-        return verdict;
     }
-    lastUnmarked = verdict.mark.sequence;
     return verdict;
 }

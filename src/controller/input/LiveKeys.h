@@ -18,20 +18,28 @@
 // The role of the input a message came in on.
 enum class LiveSource : std::uint8_t { none = 0, controller = 1, keyboard = 2 };
 
+// The places of the inputs the cycle reads, one each: every input's
+// messages reach the message thread in their own order, on a thread of
+// their own, so what it has handled is known per place.
+constexpr std::size_t liveInputPlaces = 8;
+
 // What the cycle made of one input message: its place among the counted
-// messages of the live inputs (0: not counted) and whether the cycle sounded
-// it (a press's note-on, or the note-off of a note a press of its started).
+// messages of the live inputs (0: not counted), the place of its input, and
+// whether the cycle sounded it (a press's note-on, or the note-off of a note
+// a press of its started).
 struct LiveMark
 {
     std::uint64_t sequence = 0;
+    std::uint8_t place = 0;
     bool sounded = false;
 };
 
 // What a plain key press sounds, as the message thread left it after
-// handling the counted message `handled`.
+// handling, of each input place, the counted messages up to `handled`
+// (0: none).
 struct LiveKeySnapshot
 {
-    std::uint64_t handled = 0;
+    std::array<std::uint64_t, liveInputPlaces> handled {};
     // Key presses and releases leave everything below as it is, so that a
     // press after others the cycle sounded and the message thread has not
     // handled yet may still be judged.
@@ -66,9 +74,9 @@ private:
 // The board the message thread publishes to and the JACK cycle reads.
 LiveKeyBoard& liveKeyBoard();
 
-// Message thread: the counted input message `sequence` (and all before it)
-// has been handled.
-void noteLiveInputHandled (std::uint64_t sequence);
+// Message thread: the input message so marked has been handled, and with it
+// every counted message before it from the same input place.
+void noteLiveInputHandled (const LiveMark& mark);
 // Message thread: the snapshot of the current state, as published.
 LiveKeySnapshot currentLiveKeys();
 // Message thread: publishes the current state to liveKeyBoard().
@@ -108,21 +116,49 @@ public:
     {
         snapshot = latest;
         inputsSeen = {};
+        for (auto& p : places)
+            p.seen = false;
     }
 
-    // Every input of a live role, once per cycle before its messages: the
-    // input (compared only) and its role.
-    void noteInput (LiveSource source, const void* input)
+    // Every input, once per cycle before its messages: its place (below
+    // liveInputPlaces), the input (compared only, null for none) and its
+    // role. Another input in a place starts its count afresh.
+    void noteInput (std::size_t place, LiveSource source, const void* input)
     {
+        if (input == nullptr)
+            return;
+        auto& p = places[place];
+        if (p.input != input)
+            p = { input };
+        p.seen = true;
         if (source != LiveSource::none)
             inputsSeen[tableOf (source)] = input;
     }
 
-    // `input`: the one it came in on; `output`: the output the track's notes
-    // can be written to in this cycle, null for none; `roomForPress`: whether
-    // it can take a press's messages besides every note-off still owed.
-    LiveVerdict judge (LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size, const void* output,
-                       bool roomForPress);
+    // Before the inputs: when the snapshot decodes the controller otherwise
+    // than the one before (its type or pad map changed), the releases of the
+    // pads held meanwhile can no longer be read as such; every note a pad
+    // started ends now. `end` takes each note-off for `output`.
+    template <typename End>
+    void endNotesOfOldDecoding (const void* output, End&& end)
+    {
+        if (snapshot == nullptr)
+            return;
+        if (decodingKnown && decodingType == snapshot->controllerType && decodingMap == snapshot->inputMap)
+            return;
+        if (decodingKnown)
+            endAll (sounding[tableOf (LiveSource::controller)], output, end);
+        decodingKnown = true;
+        decodingType = snapshot->controllerType;
+        decodingMap = snapshot->inputMap;
+    }
+
+    // `place`, `input`: the one it came in on, as noted; `output`: the
+    // output the track's notes can be written to in this cycle, null for
+    // none; `roomForPress`: whether it can take a press's messages besides
+    // every note-off still owed.
+    LiveVerdict judge (std::size_t place, LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size,
+                       const void* output, bool roomForPress);
 
     // After the inputs: a note whose input did not carry its role in this
     // cycle (closed, gone with its device, or its role given to another
@@ -153,17 +189,49 @@ private:
         std::uint8_t note = 0;
         bool on = false;
     };
+    // What the cycle counted of the input in one place.
+    struct Place
+    {
+        const void* input = nullptr;
+        bool seen = false;
+        std::uint64_t lastCounted = 0;
+        std::uint64_t lastUnmarked = 0;
+    };
+    using Table = std::array<Sounding, 128>;
+
     static std::size_t tableOf (LiveSource source) { return source == LiveSource::controller ? 0 : 1; }
-    bool fresh (std::uint64_t sequence) const;
+    template <typename End>
+    static void endAll (Table& table, const void* output, End& end)
+    {
+        for (auto& entry : table)
+            if (entry.on)
+            {
+                entry.on = false;
+                if (entry.output == output)
+                    end (noteOff (entry));
+            }
+    }
+    // The verdict on a message, counted unless the cycle leaves it alone.
+    LiveVerdict judgeCounted (LiveSource source, const void* input, const std::uint8_t* bytes, std::size_t size,
+                              const void* output, bool roomForPress);
+    bool fresh() const;
+    // Each judge counts above every earlier one, so that a mark the message
+    // thread kept from before (a server that left and came back) is never
+    // taken for one of this judge's messages.
+    static std::uint64_t countStart();
     // As the message thread sends it: a note-on of velocity 0.
     static std::array<std::uint8_t, 3> noteOff (const Sounding& sounding)
     {
         return { static_cast<std::uint8_t> (0x90 | sounding.channel), sounding.note, 0 };
     }
 
-    std::array<std::array<Sounding, 128>, 2> sounding {};
+    std::array<Table, 2> sounding {};
     std::array<const void*, 2> inputsSeen {};
+    std::array<Place, liveInputPlaces> places {};
     const LiveKeySnapshot* snapshot = nullptr;
-    std::uint64_t lastSequence = 0;
-    std::uint64_t lastUnmarked = 0;
+    std::uint64_t lastSequence = countStart();
+    // The controller's decoding the pad notes in the table were started by.
+    bool decodingKnown = false;
+    int decodingType = 0;
+    std::array<std::uint8_t, 128> decodingMap {};
 };

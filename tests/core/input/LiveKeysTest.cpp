@@ -4,7 +4,9 @@
 #include "engine/OutputRouting.h"
 #include "engine/ScriptEvents.h"
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -34,7 +36,6 @@ protected:
         controllerInput = &inputTokens[0];
         keyboardInput = &inputTokens[1];
         judge = {};
-        handled = 0;
         pending.clear();
         heard.clear();
         takenFromRecorder = 0;
@@ -55,12 +56,9 @@ protected:
         PadFixture::TearDown();
     }
 
-    // What the message thread left, stamped with the last message it handled.
-    void publish()
-    {
-        snapshot = currentLiveKeys();
-        snapshot.handled = handled;
-    }
+    // What the message thread left, stamped with the last message it
+    // handled of each input place.
+    void publish() { snapshot = currentLiveKeys(); }
 
     static Bytes padPress (std::uint8_t pad, bool down) { return { 0x90, outputMap[pad], static_cast<std::uint8_t> (down ? 127 : 0) }; }
     static Bytes keyPress (std::uint8_t note, bool down) { return { static_cast<std::uint8_t> (down ? 0x90 : 0x80), note, 64 }; }
@@ -71,7 +69,7 @@ protected:
     {
         beginCycle();
         const void* input = source == LiveSource::controller ? controllerInput : keyboardInput;
-        const auto verdict = judge.judge (source, input, bytes.data(), bytes.size(), output, true);
+        const auto verdict = judge.judge (placeOf (source), source, input, bytes.data(), bytes.size(), output, true);
         for (std::uint8_t k = 0; k < verdict.count; ++k)
             heard.push_back ({ verdict.messages[k].begin(), verdict.messages[k].end() });
         endCycle();
@@ -81,31 +79,46 @@ protected:
         return verdict.mark;
     }
 
+    // The input of each role is read in a place of its own.
+    static std::size_t placeOf (LiveSource source) { return source == LiveSource::controller ? 0 : 1; }
+
     // A cycle without messages.
     void beginCycle()
     {
         judge.beginCycle (&snapshot);
-        judge.noteInput (LiveSource::controller, controllerInput);
-        judge.noteInput (LiveSource::keyboard, keyboardInput);
+        judge.endNotesOfOldDecoding (output, [this] (const std::array<std::uint8_t, 3>& noteOff) { hear (noteOff); });
+        judge.noteInput (placeOf (LiveSource::controller), LiveSource::controller, controllerInput);
+        judge.noteInput (placeOf (LiveSource::keyboard), LiveSource::keyboard, keyboardInput);
     }
 
     void endCycle()
     {
-        judge.endOrphans (output, [this] (const std::array<std::uint8_t, 3>& noteOff)
-                          { heard.push_back ({ noteOff.begin(), noteOff.end() }); });
+        judge.endOrphans (output, [this] (const std::array<std::uint8_t, 3>& noteOff) { hear (noteOff); });
     }
 
-    void handleAll()
+    void hear (const std::array<std::uint8_t, 3>& bytes) { heard.push_back ({ bytes.begin(), bytes.end() }); }
+
+    void handleAll() { handleFrom ({ LiveSource::controller, LiveSource::keyboard }); }
+
+    // The message thread handles what arrived from the inputs of these
+    // roles; each input's messages reach it in their own order, but the
+    // inputs' reader threads do not wait for one another.
+    void handleFrom (std::initializer_list<LiveSource> sources)
     {
+        std::vector<Pending> left;
         for (const auto& p : pending)
         {
+            if (std::find (sources.begin(), sources.end(), p.source) == sources.end())
+            {
+                left.push_back (p);
+                continue;
+            }
             const MidiInputMessage m { p.bytes.data(), static_cast<int> (p.bytes.size()), p.mark.sounded };
             handleMidiInput (&m, 1, p.source == LiveSource::controller ? MidiInputSource::Controller : MidiInputSource::Keyboard);
             heardFromMessageThread();
-            if (p.mark.sequence != 0)
-                handled = p.mark.sequence;
+            noteLiveInputHandled (p.mark);
         }
-        pending.clear();
+        pending = left;
         publish();
     }
 
@@ -151,7 +164,6 @@ protected:
     const void* keyboardInput = &inputTokens[1];
     LiveKeyJudge judge;
     LiveKeySnapshot snapshot;
-    std::uint64_t handled = 0;
     std::vector<Pending> pending;
     std::vector<Bytes> heard;
     std::size_t takenFromRecorder = 0;
@@ -214,7 +226,8 @@ TEST_F (LiveKeysTest, PressesTheSnapshotCannotJudgeAreLeftUnmarked)
     LiveKeyJudge fresh;
     fresh.beginCycle (nullptr);
     const Bytes on = keyPress (60, true);
-    EXPECT_FALSE (fresh.judge (LiveSource::keyboard, keyboardInput, on.data(), on.size(), output, true).mark.sounded);
+    EXPECT_FALSE (fresh.judge (placeOf (LiveSource::keyboard), LiveSource::keyboard, keyboardInput, on.data(), on.size(), output, true)
+                      .mark.sounded);
 }
 
 // Presses in one cycle, before the message thread handled the first: the
@@ -235,6 +248,31 @@ TEST_F (LiveKeysTest, PressesAfterOthersNotYetHandled)
     EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (69, true), false).sounded) << "right after the handled one";
     EXPECT_FALSE (arrive (LiveSource::keyboard, keyPress (71, true), false).sounded) << "a release may hold the step";
     recordingStep = none;
+}
+
+// The inputs' messages reach the message thread each on its own thread: the
+// keyboard's may be handled before a controller message the cycle counted
+// earlier. A press is judged only by a snapshot that has seen every message
+// counted before it and left unmarked, whichever input it came in on.
+TEST_F (LiveKeysTest, APressWaitsForEarlierMessagesOfTheOtherInput)
+{
+    EXPECT_FALSE (arrive (LiveSource::controller, padPress (stepPad, true), false).sounded);
+    EXPECT_FALSE (arrive (LiveSource::keyboard, { 0xB0, 1, 64 }, false).sounded);
+    handleFrom ({ LiveSource::keyboard });
+    EXPECT_FALSE (arrive (LiveSource::keyboard, keyPress (60, true), false).sounded) << "the step press is not handled yet";
+    handleAll();
+    EXPECT_EQ (editState, StepsHeld);
+    const auto& held = steps[0][stepPad].Note;
+    EXPECT_NE (std::find (std::begin (held), std::end (held), 60), std::end (held)) << "the key enters a note into the held step";
+    arrive (LiveSource::keyboard, keyPress (60, false));
+    arrive (LiveSource::controller, padPress (stepPad, false));
+
+    // Once every earlier message is handled, presses sound at once again.
+    EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (62, true)).sounded);
+    EXPECT_TRUE (arrive (LiveSource::controller, padPress (keyPad33, true), false).sounded);
+    EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (62, false), false).sounded);
+    handleFrom ({ LiveSource::keyboard });
+    EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (64, true)).sounded) << "after sounded presses only";
 }
 
 // Each press sounds once and each note ends once, on the note, channel and
@@ -312,6 +350,45 @@ TEST_F (LiveKeysTest, ANoteWhoseInputWentAwayEndsAtOnce)
     EXPECT_FALSE (anyKeyNoteSounding());
 }
 
+// A change of the controller's type or pad map ends, at once, every note a
+// pad started through the old decoding: its release would now be read as
+// another pad or as nothing. The keyboard's notes play on.
+TEST_F (LiveKeysTest, AChangeOfDecodingEndsThePadNotesAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases {
+        { "the type", [] {
+             controllerType = LaunchpadProXMini;
+             buildPadTables();
+         } },
+        { "the pad map", [] { std::swap (inputMap[outputMap[keyPad33]], inputMap[outputMap[keyPad33 + 1]]); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TearDown();
+        SetUp();
+        const std::uint8_t padNote = keyNote[0][keyOfPad (keyPad33)];
+        const Bytes release = padPress (keyPad33, false);
+        EXPECT_TRUE (arrive (LiveSource::controller, padPress (keyPad33, true)).sounded);
+        EXPECT_TRUE (arrive (LiveSource::keyboard, keyPress (60, true)).sounded);
+        c.change();
+        publish();
+        beginCycle();
+        endCycle();
+        EXPECT_EQ (notesHeard(), (std::vector<std::string> { note ("on", padNote), note ("on", 60), note ("off", padNote) }));
+
+        arrive (LiveSource::controller, release);
+        arrive (LiveSource::keyboard, keyPress (60, false));
+        EXPECT_EQ (notesHeard(), (std::vector<std::string> { note ("on", padNote), note ("on", 60), note ("off", padNote),
+                                                             note ("off", 60) }));
+    }
+}
+
 // The board hands the reader the latest snapshot and never writes the one
 // it holds.
 TEST (LiveKeyBoardTest, TheReaderKeepsItsSnapshotWhileTheWriterPublishes)
@@ -319,17 +396,17 @@ TEST (LiveKeyBoardTest, TheReaderKeepsItsSnapshotWhileTheWriterPublishes)
     LiveKeyBoard board;
     EXPECT_EQ (board.read(), nullptr);
     LiveKeySnapshot s;
-    s.handled = 1;
+    s.handled[0] = 1;
     board.publish (s);
     const auto* held = board.read();
     ASSERT_NE (held, nullptr);
-    EXPECT_EQ (held->handled, 1u);
+    EXPECT_EQ (held->handled[0], 1u);
     for (std::uint64_t n = 2; n < 10; ++n)
     {
-        s.handled = n;
+        s.handled[0] = n;
         board.publish (s);
-        EXPECT_EQ (held->handled, 1u) << "written while read, at " << n;
+        EXPECT_EQ (held->handled[0], 1u) << "written while read, at " << n;
     }
-    EXPECT_EQ (board.read()->handled, 9u);
+    EXPECT_EQ (board.read()->handled[0], 9u);
 }
 } // namespace
