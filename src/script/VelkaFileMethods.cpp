@@ -25,6 +25,17 @@ void logLine (const juce::var::NativeFunctionArgs& a, const std::string& text)
         host->appendToLog (juce::String::fromUTF8 (text.c_str()) + "\r\n");
 }
 
+// For the end-to-end test of a quit while an import keeps the message thread
+// busy: VELKA_TEST_IMPORT_STALL_MS holds the thread that long after each
+// import a script asks for, as the import of a file too large to finish in
+// time would. Unset, nothing waits.
+void stallForTest()
+{
+    static const int stallMs = juce::SystemStats::getEnvironmentVariable ("VELKA_TEST_IMPORT_STALL_MS", {}).getIntValue();
+    if (stallMs > 0)
+        juce::Thread::sleep (stallMs);
+}
+
 juce::var importInto (const juce::var::NativeFunctionArgs& a)
 {
     const int track = intArg (a, 2, actvTrk.load());
@@ -32,6 +43,7 @@ juce::var importInto (const juce::var::NativeFunctionArgs& a)
         return juce::var::undefined();
 
     const auto outcome = importMidiFile (pathArg (a, 1), static_cast<std::uint8_t> (track), intArg (a, 3, -1));
+    stallForTest();
     logLine (a, outcome.message);
     if (outcome.notesPlaced < 0)
         return juce::var::undefined();
