@@ -8,6 +8,9 @@
 #include "script/JavaScript.h"
 #include "script/ScriptArguments.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace ScriptArguments;
@@ -28,12 +31,13 @@ void logLine (const juce::var::NativeFunctionArgs& a, const std::string& text)
 // For the end-to-end test of a quit while an import keeps the message thread
 // busy: VELKA_TEST_IMPORT_STALL_MS holds the thread that long after each
 // import a script asks for, as the import of a file too large to finish in
-// time would. Unset, nothing waits.
+// time would; a signal does not cut the wait short, as it would not cut
+// short an import. Unset, nothing waits.
 void stallForTest()
 {
     static const int stallMs = juce::SystemStats::getEnvironmentVariable ("VELKA_TEST_IMPORT_STALL_MS", {}).getIntValue();
     if (stallMs > 0)
-        juce::Thread::sleep (stallMs);
+        std::this_thread::sleep_for (std::chrono::milliseconds (stallMs));
 }
 
 juce::var importInto (const juce::var::NativeFunctionArgs& a)

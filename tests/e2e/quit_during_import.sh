@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # A quit while an import holds up the message thread. Track 1 plays middle C
 # held through its block to the JACK peer; its first step makes the script
-# import a file of 300,000 notes of one key, all ended at the end, into
-# track 2. That import once kept the message thread busy for many seconds;
-# now it takes a moment, so VELKA_TEST_IMPORT_STALL_MS (read by the script's
-# import) holds the thread on after it the way such an import did. SIGTERM
-# while the note sounds: the watchdog ends Velka after 3 s. Before it ends,
-# the peer and the controller each receive All Sound Off and All Notes Off
-# on all 16 channels, and the peer nothing after them; the exit status is
-# not 0, since the song, Velka.xml and Velka.js could not be written.
+# export the song (the sign that it has begun) and import a file of 300,000
+# notes of one key, all ended at the end, into track 2. That import once kept
+# the message thread busy for many seconds; now it takes a moment, so
+# VELKA_TEST_IMPORT_STALL_MS (read by the script's import) holds the thread
+# on after it the way such an import did. SIGTERM while the note sounds: the
+# watchdog ends Velka after 3 s. Before it ends, the peer and the controller
+# each receive All Sound Off and All Notes Off on all 16 channels, and the
+# peer nothing after them; the exit status is not 0, since the song,
+# Velka.xml and Velka.js could not be written.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -31,8 +32,10 @@ EOF
 cat >"$settings/Velka.js" <<EOF
 if (velka.eventType == E_STARTUP)
     velka.regEvents = E_PLAYPOS1;
-if (velka.eventType == E_PLAYPOS1)
+if (velka.eventType == E_PLAYPOS1) {
+    velka.midiFile("export song", "$E2E_TMP/importing.mid");
     velka.midiFile("import", "$settings/huge.mid", 1);
+}
 EOF
 
 export VELKA_TEST_IMPORT_STALL_MS=60000
@@ -49,6 +52,12 @@ for i in $(seq 1 50); do
 done
 last=$(key60 | tail -1)
 [ "${last%% *}" = 90 ] && [ "${last#* }" != 00 ] || e2e_fail "middle C was not sounding at the peer: $(key60 | tail -3 | tr '\n' ' ')"
+# The script marks the start of its import by exporting the song first.
+for i in $(seq 1 50); do
+  [ -e "$E2E_TMP/importing.mid" ] && break
+  sleep 0.1
+done
+[ -e "$E2E_TMP/importing.mid" ] || e2e_fail "the script did not begin the import"
 
 peer_before=$(wc -l <"$dump")
 pads_before=$(wc -l <"$E2E_PADS")
