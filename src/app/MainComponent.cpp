@@ -37,6 +37,9 @@ const juce::Colour silver { 0xffc0c0c0 };
 const juce::Colour statusBackground { 0xff696969 };
 // One user-interface pass every 100 ms, woken no more often than that.
 constexpr int uiPassPeriodMs = 100;
+// How long each MIDI output may take to go silent at an end without the
+// message thread: a JACK output's next cycle, with room for a late server.
+constexpr int endingSilenceTimeoutMs = 500;
 
 std::atomic<MainComponent*> instance { nullptr };
 
@@ -156,6 +159,14 @@ MainComponent::~MainComponent()
     coreReady.store (0, std::memory_order_release);
     instance.store (nullptr, std::memory_order_release);
     setHost (nullptr);
+}
+
+bool MainComponent::silenceForGood()
+{
+    playing.store (0, std::memory_order_release);
+    for (int source = 0; source <= testSoundSource; ++source)
+        audioOut->requestAllNotesOff (source);
+    return midiDev->silenceForGood (endingSilenceTimeoutMs);
 }
 
 void MainComponent::setUpStatusField (juce::TextEditor& field)

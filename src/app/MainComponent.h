@@ -77,6 +77,12 @@ public:
     // any thread.
     bool isSequenceLoaded() const { return sequenceLoaded.load (std::memory_order_acquire); }
 
+    // The end of the run while the message thread is blocked, on another
+    // thread once the sequence is loaded: playback stops, the sound sources
+    // get All Notes Off and every MIDI output goes silent for good (MidiDev).
+    // False when an output could not be silenced.
+    bool silenceForGood();
+
     // Called at the end, once every file was written or tried, with the
     // names of those that could not be written.
     std::function<void (const std::vector<std::string>& notWritten)> onFilesSaved;

@@ -124,7 +124,7 @@ void installHandlers()
 class QuitWatchdog
 {
 public:
-    explicit QuitWatchdog (std::function<void()>) {}
+    explicit QuitWatchdog (std::function<int()>) {}
 };
 #else
 // Waits for a quit request; gives the message thread watchdogSeconds to
@@ -132,7 +132,7 @@ public:
 class QuitWatchdog
 {
 public:
-    explicit QuitWatchdog (std::function<void()> end) : emergencyEnd (std::move (end))
+    explicit QuitWatchdog (std::function<int()> end) : emergencyEnd (std::move (end))
     {
         int ends[2];
         if (pipe (ends) != 0)
@@ -175,13 +175,11 @@ private:
         auto expected = Ending::none;
         if (! ending.compare_exchange_strong (expected, Ending::emergency))
             return;
-        if (emergencyEnd)
-            emergencyEnd();
-        _exit (0);
+        _exit (emergencyEnd ? emergencyEnd() : 0);
     }
 
     static constexpr int pollMs = 20;
-    std::function<void()> emergencyEnd;
+    std::function<int()> emergencyEnd;
     int readEnd = -1;
     std::atomic<bool> stopping { false };
     std::thread thread;
@@ -189,7 +187,7 @@ private:
 #endif
 
 QuitSignals::QuitSignals (std::function<void()> q, [[maybe_unused]] std::function<void()> endNow,
-                          std::function<void()> emergencyEnd)
+                          std::function<int()> emergencyEnd)
     : quit (std::move (q)), watchdog (std::make_unique<QuitWatchdog> (std::move (emergencyEnd)))
 {
    #if JUCE_WINDOWS

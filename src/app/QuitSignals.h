@@ -16,11 +16,11 @@
 // On Linux and macOS a watchdog thread stands by: when the message thread has
 // not begun the orderly end `watchdogSeconds` after the request (it is
 // blocked, say in a start-up that waits for a plug-in), `emergencyEnd` runs
-// on the watchdog's thread and the process ends with status 0.
+// on the watchdog's thread and the process ends with the status it returns.
 class QuitSignals final : private juce::Timer
 {
 public:
-    QuitSignals (std::function<void()> quit, std::function<void()> endNow, std::function<void()> emergencyEnd);
+    QuitSignals (std::function<void()> quit, std::function<void()> endNow, std::function<int()> emergencyEnd);
     ~QuitSignals() override;
 
     static constexpr int watchdogSeconds = 3;

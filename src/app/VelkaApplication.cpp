@@ -123,7 +123,7 @@ void VelkaApplication::initialise (const juce::String&)
     }
 
     quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); }, [this] { finish(); },
-                                                 [] { endBlocked(); });
+                                                 [] { return endBlocked(); });
 
     if (sessionUrl.isNotEmpty())
         startSessionClient (sessionUrl);
@@ -258,20 +258,34 @@ void VelkaApplication::closeRun()
         endRun (pathOf (std::exchange (runFolder, {})), filesNotWritten);
 }
 
-// The watchdog's thread, while the message thread is blocked: only what
-// was loaded is written (the sequence, once loaded; never defaults over a
-// file that was not read). The marker and the other recovery copies stay, so
-// the next start takes them.
-void VelkaApplication::endBlocked()
+// The watchdog's thread, while the message thread is blocked. A run that
+// has loaded its sequence goes silent first (no note of it keeps sounding
+// after the end), then writes the sequence; the song, the settings and the
+// script can only be written by the message thread, so such an end is a
+// failure. A start blocked before that has changed nothing and writes
+// nothing (never defaults over a file that was not read). The marker and
+// the recovery copies stay, so the next start takes them.
+int VelkaApplication::endBlocked()
 {
-    const auto folder = pathOf (AppPaths::settingsFolder());
     auto* main = MainComponent::getInstance();
-    const bool sequenceWritten = main != nullptr && main->isSequenceLoaded() && saveSequenceData();
+    if (main == nullptr || ! main->isSequenceLoaded())
+    {
+        std::fprintf (stderr, "Velka: ended %d s after the quit signal without the message thread, which was blocked; wrote nothing\n",
+                      QuitSignals::watchdogSeconds);
+        return 0;
+    }
+    const bool silenced = main->silenceForGood();
+    const auto folder = pathOf (AppPaths::settingsFolder());
+    const bool sequenceWritten = saveSequenceData();
     if (sequenceWritten)
         for (const auto& name : { std::string (sequenceFileName), sequenceCompanionName() })
             fileSaved (folder, name);
-    std::fprintf (stderr, "Velka: ended %d s after the quit signal without the message thread, which was blocked; %s\n",
-                  QuitSignals::watchdogSeconds, sequenceWritten ? "wrote Velka.dat" : "wrote nothing");
+    std::fprintf (stderr, "Velka: ended %d s after the quit signal without the message thread, which was blocked; %s; %s;"
+                          " the song, Velka.xml and Velka.js were not written\n",
+                  QuitSignals::watchdogSeconds,
+                  silenced ? "silenced every MIDI output" : "could not silence every MIDI output",
+                  sequenceWritten ? "wrote Velka.dat" : "could not write Velka.dat");
+    return failureStatus;
 }
 
 void VelkaApplication::finish()

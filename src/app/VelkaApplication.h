@@ -73,8 +73,9 @@ private:
     static std::vector<CheckedFile> checkedFiles();
     // Another Velka runs on the folder: says so and ends with status 1.
     void refuseSecondInstance();
-    // The watchdog ends the program while the message thread is blocked.
-    static void endBlocked();
+    // The watchdog ends the program while the message thread is blocked;
+    // gives the exit status.
+    static int endBlocked();
 
     VelkaLookAndFeel lookAndFeel;
     std::unique_ptr<juce::InterProcessLock> instanceLock;

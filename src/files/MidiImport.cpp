@@ -32,31 +32,94 @@ struct FileNote
     std::uint8_t channel;
 };
 
-// The notes of a track chunk, each note-off ending the earliest sounding note
-// of its channel and pitch; a note still sounding ends with the track.
-std::vector<FileNote> notesOf (const MidiFileTrack& track)
+// The notes sounding at a moment of a track chunk, per channel and pitch,
+// earliest first: a note-off ends the earliest. Each key keeps every note
+// it ever started and the position of its earliest still sounding, so both
+// a start and an end cost the same however many notes the key has.
+class SoundingNotes
+{
+public:
+    void start (std::size_t key, std::size_t note)
+    {
+        started[key].push_back (note);
+        ++count;
+    }
+
+    // The note a note-off of `key` ends, if one sounds.
+    std::optional<std::size_t> end (std::size_t key)
+    {
+        auto& next = firstSounding[key];
+        if (next == started[key].size())
+            return std::nullopt;
+        --count;
+        return started[key][next++];
+    }
+
+    bool anySounding() const { return count > 0; }
+
+    template <typename Visit>
+    void forEachSounding (Visit&& visit) const
+    {
+        for (std::size_t key = 0; key < started.size(); ++key)
+            for (auto i = firstSounding[key]; i < started[key].size(); ++i)
+                visit (started[key][i]);
+    }
+
+private:
+    std::array<std::vector<std::size_t>, 16 * 128> started;
+    std::array<std::size_t, 16 * 128> firstSounding {};
+    std::size_t count = 0;
+};
+
+std::size_t keyOf (const MidiChannelEvent& e) { return channelOf (e.status) * 128u + e.data1; }
+
+struct FileNotes
 {
     std::vector<FileNote> notes;
-    std::array<std::vector<std::size_t>, 16 * 128> sounding;
-    for (const auto& e : track.events)
+    // The notes from the first that no grid has a step for: only counted.
+    int leftOut = 0;
+};
+
+// The notes of a track chunk, each note-off ending the earliest sounding note
+// of its channel and pitch; a note still sounding ends with the track.
+// `placeable` tells whether a note starting at a tick can still find a step.
+// The first note that cannot cuts the import short: from there no note is
+// taken, only the ends of those still sounding are looked for.
+template <typename Placeable>
+FileNotes notesOf (const MidiFileTrack& track, Placeable&& placeable)
+{
+    FileNotes found;
+    SoundingNotes sounding;
+    auto cut = track.events.end();
+    for (auto e = track.events.begin(); e != track.events.end(); ++e)
     {
-        auto& open = sounding[channelOf (e.status) * 128u + e.data1];
-        if (isNoteOn (e))
+        if (cut == track.events.end() && isNoteOn (*e))
         {
-            open.push_back (notes.size());
-            notes.push_back ({ e.tick, 0, e.data1, e.data2, channelOf (e.status) });
+            if (placeable (e->tick))
+            {
+                sounding.start (keyOf (*e), found.notes.size());
+                found.notes.push_back ({ e->tick, 0, e->data1, e->data2, channelOf (e->status) });
+                continue;
+            }
+            cut = e;
         }
-        else if (isNoteOff (e) && ! open.empty())
+        if (cut != track.events.end() && ! sounding.anySounding())
+            break;
+        if (! isNoteOff (*e))
+            continue;
+        if (const auto index = sounding.end (keyOf (*e)))
         {
-            auto& note = notes[open.front()];
-            note.length = e.tick - note.start;
-            open.erase (open.begin());
+            auto& note = found.notes[*index];
+            note.length = e->tick - note.start;
         }
     }
-    for (const auto& open : sounding)
-        for (auto index : open)
-            notes[index].length = std::max (track.endTick, notes[index].start) - notes[index].start;
-    return notes;
+    sounding.forEachSounding ([&found, &track] (std::size_t index)
+    {
+        auto& note = found.notes[index];
+        note.length = std::max (track.endTick, note.start) - note.start;
+    });
+    found.leftOut = static_cast<int> (std::count_if (cut, track.events.end(), isNoteOn));
+    return found;
 }
 
 // A step grid: a step time and whether it is a triplet. Positions are
@@ -91,6 +154,14 @@ struct Grid
 // The grids a file may ask for, coarsest first.
 constexpr std::array<Grid, 8> finerGrids { { { 2, 0 }, { 2, 1 }, { 3, 0 }, { 3, 1 }, { 4, 0 }, { 4, 1 }, { 5, 0 }, { 5, 1 } } };
 constexpr Grid finestStraightGrid { 5, 0 };
+
+// Of the grids an import may choose, the one of the longest steps: a note
+// that finds no step on it finds none on any other.
+Grid coarsestChoice (Grid own)
+{
+    auto shorter = [] (Grid a, Grid b) { return stepTimeUnits[a.stepTime] * b.scale() < stepTimeUnits[b.stepTime] * a.scale(); };
+    return std::max (own, *std::max_element (finerGrids.begin(), finerGrids.end(), shorter), shorter);
+}
 
 std::string gridName (Grid grid)
 {
@@ -346,17 +417,20 @@ MidiImportOutcome importMidiContents (const MidiFileContents& contents, std::uin
     }
 
     const auto& source = contents.tracks[static_cast<std::size_t> (fileTrack)];
-    const auto notes = notesOf (source);
-    if (notes.empty())
+    const Grid own { trackProps[track].StepTime, trackProps[track].Tripret };
+    const auto coarsest = coarsestChoice (own);
+    const auto [notes, leftOut] = notesOf (source, [coarsest, &contents] (std::uint64_t tick)
+                                            { return coarsest.nearestStep (tick, contents.division) < numSteps; });
+    if (notes.empty() && leftOut == 0)
     {
         outcome.message = "Track " + std::to_string (fileTrack) + " of the MIDI file has no notes.";
         return outcome;
     }
 
-    const Grid own { trackProps[track].StepTime, trackProps[track].Tripret };
     const auto grid = chooseGrid (notes, own, contents.division);
     const auto den = grid.span (contents.division);
-    const auto layout = layNotes (notes, source.endTick, grid, contents.division);
+    auto layout = layNotes (notes, source.endTick, grid, contents.division);
+    layout.droppedBeyondEnd += leftOut;
     if (layout.placed == 0)
     {
         outcome.message = "No note of the MIDI file starts within 128 steps of " + gridName (grid) + ", so nothing was imported.";
@@ -416,6 +490,8 @@ MidiImportOutcome importMidiContents (const MidiFileContents& contents, std::uin
         outcome.message += " " + std::to_string (dropped) + " notes did not fit and were dropped ("
                          + std::to_string (layout.droppedOnFullSteps) + " beyond six on a step, "
                          + std::to_string (layout.droppedBeyondEnd) + " after step 128).";
+    if (leftOut > 0)
+        outcome.message += " The MIDI file goes on past step 128, so the import was cut short there.";
     if ((channels & (channels - 1)) != 0)
         outcome.message += " The notes of channels " + channelList (channels) + " were merged.";
     if (channelKept)

@@ -10,6 +10,10 @@
 // Import of a MIDI file's notes into one track: the notes are laid on the
 // track's step grid (a finer step time when the file needs one), chords of
 // up to six notes, ties for long notes, the loop set to the music's length.
+// The first note that no grid has a step left for cuts the import short:
+// later notes are only counted (the notes sounding then still get their
+// ends), and the message says so. The pairing of note-offs with their notes
+// costs the same for each event, so no file keeps the import busy for long.
 // The track as it was before stays kept until its next edit, so the import
 // can be taken back.
 

@@ -73,6 +73,22 @@ public:
 
     void setCarriesLiveNotes (bool on) override { session->setLiveOutput (*state, on); }
 
+    // Written by the process cycle itself, which needs no other thread: a
+    // port that reaches no device has nothing sounding to end.
+    bool silenceForGood (int timeoutMs) override
+    {
+        state->ending.store (JackMidiOutput::Ending::silenceAsked, std::memory_order_release);
+        if (! state->connected.load (std::memory_order_acquire))
+            return session->isAlive();
+        for (int waited = 0; waited < timeoutMs && session->isAlive(); ++waited)
+        {
+            if (state->ending.load (std::memory_order_acquire) == JackMidiOutput::Ending::silenced)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        return state->ending.load (std::memory_order_acquire) == JackMidiOutput::Ending::silenced;
+    }
+
 private:
     std::shared_ptr<JackSession> session;
     std::unique_ptr<JackMidiOutput> state;

@@ -3,6 +3,7 @@
 #if VELKA_HAS_JACK
 
 #include "engine/MidiStatus.h"
+#include "midi/ChannelSilence.h"
 
 #include <jack/midiport.h>
 #include <jack/thread.h>
@@ -118,6 +119,21 @@ void applyWithdrawals (ByteRing& ring, std::size_t queued)
     }
 }
 
+// The cycle of an output that is ending: the silence once, then nothing.
+void writeEnding (JackMidiOutput& out, void* buffer)
+{
+    if (out.ending.load (std::memory_order_acquire) != JackMidiOutput::Ending::silenceAsked)
+        return;
+    for (const auto& message : channelSilence)
+    {
+        auto* destination = jack_midi_event_reserve (buffer, 0, message.size());
+        if (destination == nullptr)
+            return;
+        std::copy (message.begin(), message.end(), destination);
+    }
+    out.ending.store (JackMidiOutput::Ending::silenced, std::memory_order_release);
+}
+
 // Writes what is due in this cycle, of the records queued when the cycle
 // looked for withdrawals: one queued meanwhile is looked at in the next
 // cycle, before anything queued after that look goes out. A Stop heard in
@@ -127,6 +143,11 @@ void writeDueEvents (JackMidiOutput& out, jack_client_t* client, jack_nframes_t 
 {
     void* buffer = jack_port_get_buffer (out.port, frames);
     jack_midi_clear_buffer (buffer);
+    if (out.ending.load (std::memory_order_acquire) != JackMidiOutput::Ending::none)
+    {
+        writeEnding (out, buffer);
+        return;
+    }
     writeNowEvents (out, buffer);
     const jack_nframes_t cycleStart = jack_last_frame_time (client);
     jack_nframes_t lastOffset = 0;

@@ -91,6 +91,13 @@ struct JackMidiOutput : JackPortLink
     // back the note-ons and clocks queued here.
     std::atomic<bool> takenBackByStop { false };
 
+    // The end of the program while its message thread is blocked: once the
+    // silence is asked for (any thread), the next cycle writes All Sound Off
+    // and All Notes Off on every channel in place of everything queued and
+    // says so; every later cycle writes nothing.
+    enum class Ending : std::uint8_t { none, silenceAsked, silenced };
+    std::atomic<Ending> ending { Ending::none };
+
     // Process thread only: the notes of live key presses to write in this
     // cycle, in frame order.
     struct LiveNote

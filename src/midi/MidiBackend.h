@@ -82,6 +82,12 @@ public:
     // this port (the track's "MIDI Out"); a port without such a cycle never
     // takes them.
     virtual void setCarriesLiveNotes (bool) {}
+
+    // The end of the program while its message thread is blocked, on another
+    // thread: All Sound Off and All Notes Off on every channel, ahead of
+    // anything queued, and nothing after it. True once that has gone out
+    // within `timeoutMs`. A port that sends at once sends it at once.
+    virtual bool silenceForGood (int timeoutMs);
 };
 
 // One way of reaching MIDI devices: lists them and opens them.

@@ -9,6 +9,7 @@
 #include "engine/OutputRouting.h"
 #include "engine/SequenceData.h"
 #include "engine/SyncSource.h"
+#include "midi/ChannelSilence.h"
 
 #include <algorithm>
 #include <span>
@@ -29,9 +30,6 @@ std::span<const MidiPortRole> rolesOf (MidiDirection direction)
         return inputRoles;
     return outputRoles;
 }
-
-constexpr int allSoundOff = 120;
-constexpr int allNotesOff = 123;
 
 MidiDirection directionOf (MidiPortRole role)
 {
@@ -492,11 +490,24 @@ void MidiDev::silenceInstrumentOut()
     const int index = getPortIndex (MidiPortRole::InstrumentOut);
     if (index == -1)
         return;
-    for (int channel = 1; channel <= 16; ++channel)
+    for (const auto& message : channelSilence)
+        sendToPort (index, juce::MidiMessage (message.data(), static_cast<int> (message.size())));
+}
+
+bool MidiDev::silenceForGood (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (! sendLock.tryEnter())
     {
-        sendToPort (index, juce::MidiMessage::controllerEvent (channel, allSoundOff, 0));
-        sendToPort (index, juce::MidiMessage::controllerEvent (channel, allNotesOff, 0));
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep (1);
     }
+    bool silenced = true;
+    for (auto* entry : outputEntries)
+        if (entry->output != nullptr)
+            silenced = entry->output->silenceForGood (timeoutMs) && silenced;
+    return silenced;
 }
 
 // Clock, transport and song position from the sync input go to the clock

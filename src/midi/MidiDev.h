@@ -64,6 +64,12 @@ public:
     bool sendToInstrument (const juce::MidiMessage& message, double time = sendNow);
     void sendClock (const juce::MidiMessage& message, double time = sendNow);
     void silenceInstrumentOut();
+    // The end of the program while the message thread is blocked, on another
+    // thread: every open output gets All Sound Off and All Notes Off on every
+    // channel, ahead of what is queued, and nothing after it: the senders'
+    // lock stays taken for the rest of the process. False when a sender held
+    // the lock or an output did not take the silence within `timeoutMs`.
+    bool silenceForGood (int timeoutMs);
     // Takes back, on the instrument and clock outputs, what was sent for
     // `time` or later and has not gone out yet, of the messages `what`
     // names. Any thread.

@@ -8,6 +8,9 @@
 #include "script/JavaScript.h"
 #include "script/ScriptArguments.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace ScriptArguments;
@@ -25,6 +28,18 @@ void logLine (const juce::var::NativeFunctionArgs& a, const std::string& text)
         host->appendToLog (juce::String::fromUTF8 (text.c_str()) + "\r\n");
 }
 
+// For the end-to-end test of a quit while an import keeps the message thread
+// busy: VELKA_TEST_IMPORT_STALL_MS holds the thread that long after each
+// import a script asks for, as the import of a file too large to finish in
+// time would; a signal does not cut the wait short, as it would not cut
+// short an import. Unset, nothing waits.
+void stallForTest()
+{
+    static const int stallMs = juce::SystemStats::getEnvironmentVariable ("VELKA_TEST_IMPORT_STALL_MS", {}).getIntValue();
+    if (stallMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (stallMs));
+}
+
 juce::var importInto (const juce::var::NativeFunctionArgs& a)
 {
     const int track = intArg (a, 2, actvTrk.load());
@@ -32,6 +47,7 @@ juce::var importInto (const juce::var::NativeFunctionArgs& a)
         return juce::var::undefined();
 
     const auto outcome = importMidiFile (pathArg (a, 1), static_cast<std::uint8_t> (track), intArg (a, 3, -1));
+    stallForTest();
     logLine (a, outcome.message);
     if (outcome.notesPlaced < 0)
         return juce::var::undefined();

@@ -1,5 +1,6 @@
 #include "MidiFilesByPython.h"
 #include "RecordingHost.h"
+#include "RepeatedNoteFile.h"
 #include "TempFolder.h"
 
 #include "engine/Playback.h"
@@ -203,6 +204,86 @@ TEST_F (MidiImportTest, TheLoopCoversTheMusicUpToTheEndOfTheTrackChunk)
     EXPECT_EQ (trackProps[0].Blocks, 2);
     EXPECT_EQ (trackProps[0].LoopEnd, 39);
     EXPECT_EQ (trackProps[0].StepTime, 4);
+}
+
+struct PairingCase
+{
+    const char* name;
+    std::string events; // (tick, message) pairs made with on, off and zero
+    std::string endOfTrack; // the End of Track's tick, or empty: at the last event
+    Lines steps;
+};
+
+// On steps of 96 ticks a note's length shows as its gate (under half a step
+// g0, under three quarters g1, longer g3) and, from a step and a half, as
+// ties to the steps after it.
+TEST_F (MidiImportTest, EachNoteOffEndsTheEarliestSoundingNoteOfItsChannelAndPitch)
+{
+    const std::vector<PairingCase> cases {
+        { "overlapping notes of one key: the first note-off ends the first note",
+          "on(0, 60), on(96, 60), zero(120, 60), zero(360, 60)", "",
+          { "60 v100 g3", "60 v100 g3", "TIE", "TIE" } },
+
+        { "a note-off message and a note-on of velocity 0 both end a note",
+          "on(0, 60), off(48, 60), on(96, 62), zero(120, 62)", "",
+          { "60 v100 g1", "62 v100 g0" } },
+
+        { "note-offs with nothing of theirs sounding end nothing: before the note, of another channel or pitch, after it",
+          "off(0, 60), on(0, 60), off(24, 60, 1), zero(24, 61), off(48, 60), zero(72, 60), on(96, 62), zero(192, 62)", "",
+          { "60 v100 g1", "62 v100 g3" } },
+
+        { "notes still sounding at the end of the track end with it, the later of a key too",
+          "on(0, 60), on(96, 60), zero(120, 60)", "288",
+          { "60 v100 g3", "60 v100 g3", "TIE" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        clearSequenceData();
+        ASSERT_TRUE (setStepTime (0, 2));
+        const auto outcome = importScript (
+            "def on(t, p, ch=0): return (t, Message('note_on', note=p, velocity=100, channel=ch))\n"
+            "def zero(t, p, ch=0): return (t, Message('note_on', note=p, velocity=0, channel=ch))\n"
+            "def off(t, p, ch=0): return (t, Message('note_off', note=p, velocity=64, channel=ch))\n"
+            "f = MidiFile(type=0, ticks_per_beat=96)\n"
+            "t = track_of([" + c.events + "])\n"
+            + (c.endOfTrack.empty() ? "" : "t.append(MetaMessage('end_of_track', time=" + c.endOfTrack + " - sum(m.time for m in t)))\n")
+            + "f.tracks.append(t)\n"
+              "f.save(sys.argv[1])");
+        EXPECT_GT (outcome.notesPlaced, 0) << outcome.message;
+        EXPECT_EQ (playRangeOf (0), c.steps);
+    }
+}
+
+TEST_F (MidiImportTest, AFileThatGoesOnPastTheLastStepIsCutShortThere)
+{
+    // 50,000 sixteenths of one key, all ended at the last start: 510 start
+    // within 128 quarter-note steps, the longest steps an import may choose.
+    const auto bytes = repeatedNoteFile (50000, 24);
+    const auto read = readMidiFile (bytes.data(), bytes.size());
+    ASSERT_EQ (read.error, MidiFileError::none);
+    ASSERT_TRUE (setStepTime (0, 2));
+    const auto outcome = importMidiContents (read.contents, 0, -1);
+    EXPECT_EQ (outcome.notesPlaced, 128) << outcome.message;
+    EXPECT_EQ (trackProps[0].StepTime, 4);
+    EXPECT_NE (outcome.message.find ("49872 notes did not fit and were dropped (0 beyond six on a step, 49872 after step 128)"),
+               std::string::npos) << outcome.message;
+    EXPECT_NE (outcome.message.find ("cut short"), std::string::npos) << outcome.message;
+    EXPECT_EQ (describeStep (0, 127), "60 v100 g3");
+
+    // A note sounding where the import is cut short (half a step before
+    // step 128) still ends at its own note-off, which comes after the note
+    // that cut it short: 68 ticks, not the rest of the track.
+    ASSERT_TRUE (setStepTime (0, 2));
+    const auto held = importScript ("f = MidiFile(type=0, ticks_per_beat=96)\n"
+                                    "f.tracks.append(track_of([(127 * 96, Message('note_on', note=62, velocity=90)),"
+                                    " (127 * 96 + 48, Message('note_on', note=64, velocity=90)),"
+                                    " (127 * 96 + 68, Message('note_off', note=62)), (129 * 96, Message('note_off', note=64))]))\n"
+                                    "f.save(sys.argv[1])");
+    EXPECT_EQ (held.notesPlaced, 1) << held.message;
+    EXPECT_NE (held.message.find ("cut short"), std::string::npos) << held.message;
+    EXPECT_EQ (describeStep (0, 127), "62 v90 g2");
 }
 
 TEST_F (MidiImportTest, FormatOneTrackChoiceWithItsChannelProgramAndVolume)

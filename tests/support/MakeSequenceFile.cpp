@@ -4,7 +4,7 @@
 // every step holds a six-note chord (step s: notes 24 + (7 s mod 96) and the
 // five above); with "sixteenths", track 1 as two blocks of "1/16" steps whose
 // step s sounds note 36 + s for half the step (so a note names the step that
-// played it).
+// played it); with "held", one note on track 1 held through its block.
 
 #include "RecordingHost.h"
 
@@ -41,12 +41,23 @@ void sixteenthsNamingTheirStep()
     }
 }
 
+// Middle C on step 0 of track 1 at its longest gate, held by ties through
+// the rest of the block: one note that sounds for the whole block.
+void heldNote()
+{
+    constexpr std::uint8_t longestGate = 3;
+    steps[0][0].Note[0] = 60;
+    setGateLevel (0, 0, longestGate);
+    for (std::uint8_t s = 1; s < stepsPerBlock; ++s)
+        steps[0][s].MuteTie = muteTieTie;
+}
+
 struct Layout
 {
     const char* name;
     void (*fill)();
 };
-constexpr Layout layouts[] { { "full-chords", fillWithChords }, { "sixteenths", sixteenthsNamingTheirStep } };
+constexpr Layout layouts[] { { "full-chords", fillWithChords }, { "sixteenths", sixteenthsNamingTheirStep }, { "held", heldNote } };
 
 const Layout* layoutNamed (const char* name)
 {
@@ -63,7 +74,7 @@ int main (int argc, char** argv)
     const int tracks = argc == 3 && layout == nullptr ? std::atoi (argv[2]) : 1;
     if (argc < 2 || argc > 3 || tracks < 1 || tracks > numTracks)
     {
-        std::fprintf (stderr, "usage: make_sequence_file FOLDER [TRACKS | full-chords | sixteenths]\n");
+        std::fprintf (stderr, "usage: make_sequence_file FOLDER [TRACKS | full-chords | sixteenths | held]\n");
         return 2;
     }
     RecordingHost recorder;
