@@ -126,7 +126,7 @@ MainComponent::~MainComponent()
     passCall.reset();
     playbackShownWake.reset();
 
-    if (! saveCurrentSong())
+    if (! endSongRun())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
     std::vector<std::string> notWritten;
     settleCopies (saveSequenceData(), { sequenceFileName, sequenceCompanionName() }, notWritten);

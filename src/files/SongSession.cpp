@@ -6,6 +6,7 @@
 #include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
 #include "controller/leds/LedFeedback.h"
+#include "controller/scales/ScaleMode.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
@@ -141,6 +142,7 @@ void endEditing()
 {
     releaseAllPads();
     setMode (MainMode);
+    cancelStepNoteEntry();
     clearSelection();
     editState = Idle;
     stopStepPreview();
@@ -244,8 +246,12 @@ void endQueuedSwitch()
 // layouts.
 void finishSwitch()
 {
-    endEditing();
     auto& old = *queuedSwitch.prepared;
+    // What the editors show but have not made goes back into the song it was
+    // shown in before anything is let go, since the tick swapped the tables.
+    cancelPastePreviewAfterSwitch (old.tables);
+    closeScalePanelAfterSwitch (old.scale);
+    endEditing();
     if (! old.tempoTaken)
         old.bpm = bpm.exchange (old.bpm, relaxed);
     if (! currentSong.empty())
@@ -268,6 +274,34 @@ void finishSwitch()
     endQueuedSwitch();
     // Live key presses go to the new song's channels from now on.
     publishLiveKeys();
+}
+
+// The queued song back from the tick, true; or, when the tick has claimed it
+// already, its switch finished, false.
+bool takeBackOrFinishSwitch()
+{
+    if (takeBackQueuedSong() != nullptr)
+        return true;
+    awaitSwitchedSong();
+    finishSwitch();
+    return false;
+}
+
+// A switch the tick made is finished; one still queued is cancelled.
+void settleQueuedSwitch()
+{
+    if (queuedSwitch.prepared != nullptr && takeBackOrFinishSwitch())
+        endQueuedSwitch();
+}
+
+// The queued song is the file at `path`.
+bool queuedSongIs (const fs::path& path)
+{
+    if (queuedSwitch.prepared == nullptr)
+        return false;
+    const auto folder = queuedSwitch.folder.empty() ? songFolderPath() : pathFromUtf8 (queuedSwitch.folder);
+    std::error_code error;
+    return fs::equivalent (folder / pathFromUtf8 (fileNameOf (queuedSwitch.name)), path, error);
 }
 
 // While playing, the song is handed to the tick for its switch point; a
@@ -463,13 +497,22 @@ SongOutcome renameSong (const std::string& from, const std::string& to, bool ove
         return done();
     if (songExists (to) && ! overwrite)
         return exists (fileNameOf (to) + " already exists. Replace it with " + from + "?");
+    collectSongSwitch();
     if (from == currentSong && ! saveCurrentSong())
         return refused (fileNameOf (from) + " could not be saved, so it keeps its name.");
 
     const auto oldPath = songFilePath (from);
     const auto newPath = songFilePath (to);
+    const bool queuedMoves = queuedSongIs (oldPath);
+    const bool queuedReplaced = queuedSongIs (newPath);
     if (! moveFileOver (oldPath, newPath))
         return refused (fileNameOf (from) + " could not be renamed.");
+    // A queued switch follows its song to the new name; a queued song
+    // replaced by another is not switched to.
+    if (queuedMoves)
+        queuedSwitch.name = to;
+    else if (queuedReplaced)
+        cancelSongSwitch();
     std::error_code error;
     if (fs::exists (backupPath (oldPath), error))
         moveFileOver (backupPath (oldPath), backupPath (newPath));
@@ -494,6 +537,9 @@ SongOutcome deleteSong (const std::string& name)
     if (auto problem = songNameProblem (name); ! problem.empty())
         return refused (problem);
     const auto path = songFilePath (name);
+    collectSongSwitch();
+    if (queuedSongIs (path))
+        cancelSongSwitch();
     std::error_code error;
     if (! fs::remove (path, error))
         return refused (fileNameOf (name) + " could not be deleted.");
@@ -512,6 +558,8 @@ SongOutcome deleteSong (const std::string& name)
 
 SongOutcome changeSongFolder (const std::string& utf8Folder)
 {
+    // A song queued from the old folder is not looked for in the new one.
+    settleQueuedSwitch();
     if (! saveCurrentSong())
         return refused (fileNameOf (currentSong) + " could not be saved, so the song folder stays.");
     songFolder = utf8Folder;
@@ -532,12 +580,8 @@ SongOutcome cancelSongSwitch()
 {
     if (queuedSwitch.prepared == nullptr)
         return done();
-    if (takeBackQueuedSong() == nullptr)
-    {
-        // The tick has switched already.
-        collectSongSwitch();
+    if (! takeBackOrFinishSwitch())
         return refused ("The switch has taken place already.");
-    }
     endQueuedSwitch();
     return done();
 }
@@ -551,12 +595,22 @@ void collectSongSwitch()
         finishSwitch();
         return;
     }
-    if (playing.load (relaxed) != 0 || takeBackQueuedSong() == nullptr)
+    // Playback stopped before the switch point: the switch happens now,
+    // unless a tick that began before the stop is making it.
+    if (playing.load (relaxed) != 0 || ! takeBackOrFinishSwitch())
         return;
-    // Playback stopped before the switch point: the switch happens now.
     auto queued = std::move (queuedSwitch);
     endQueuedSwitch();
     switchTo (queued.name, queued.folder, *queued.song);
+}
+
+bool endSongRun()
+{
+    settleQueuedSwitch();
+    const bool saved = saveCurrentSong();
+    takeAsWritten ({});
+    lastLook = -1.0;
+    return saved;
 }
 
 std::string queuedSongName() { return queuedSwitch.prepared != nullptr ? queuedSwitch.name : std::string(); }
