@@ -6,6 +6,7 @@
 #include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
 #include "controller/leds/LedFeedback.h"
+#include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
@@ -248,9 +249,11 @@ void finishSwitch()
 {
     auto& old = *queuedSwitch.prepared;
     // What the editors show but have not made goes back into the song it was
-    // shown in before anything is let go, since the tick swapped the tables.
+    // shown in, and a release that would act goes, before anything is let
+    // go: the tick swapped the tables already.
     cancelPastePreviewAfterSwitch (old.tables);
     closeScalePanelAfterSwitch (old.scale);
+    letGoOfActionPad();
     endEditing();
     if (! old.tempoTaken)
         old.bpm = bpm.exchange (old.bpm, relaxed);

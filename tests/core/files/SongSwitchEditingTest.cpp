@@ -2,6 +2,7 @@
 #include "TempFolder.h"
 
 #include "controller/input/Snapshots.h"
+#include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
 #include "files/FileWriting.h"
 #include "files/Song.h"
@@ -161,6 +162,12 @@ TEST_F (SongSwitchEditingTest, EditingStateEndsInTheSongItBelongsTo)
              tap (saveScalePanel);
              ASSERT_EQ (scale, 2);
          }, 9, 64, 0 },
+        { "Property mode, the action pad of Clear Sequence Data held", false, [this] {
+             setMode (PropertyMode);
+             tap (generalCategory);
+             tap (42);
+             press (propertyActionPad);
+         }, 9, 64, 0 },
     };
     for (const auto& c : cases)
     {
@@ -187,6 +194,7 @@ TEST_F (SongSwitchEditingTest, EditingStateEndsInTheSongItBelongsTo)
         if (c.snapshots != 0)
             EXPECT_EQ (one->snapshots[0][0][9].Note[0], 64);
 
+        EXPECT_NE (playing, 0) << "Two plays on";
         EXPECT_EQ (mode, MainMode);
         EXPECT_EQ (editState, Idle);
         EXPECT_EQ (selectionAnchor, none);
