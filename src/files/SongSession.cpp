@@ -307,6 +307,14 @@ bool queuedSongIs (const fs::path& path)
     return fs::equivalent (folder / pathFromUtf8 (fileNameOf (queuedSwitch.name)), path, error);
 }
 
+// The file at `path` is about to be replaced or removed: a switch queued to
+// it is cancelled (refused when the tick has made it already).
+SongOutcome cancelSwitchTo (const fs::path& path)
+{
+    collectSongSwitch();
+    return queuedSongIs (path) ? cancelSongSwitch() : done();
+}
+
 // While playing, the song is handed to the tick for its switch point; a
 // switch already queued gives way to it.
 SongOutcome queueSwitch (const std::string& name, const std::string& folder, const Song& song)
@@ -457,6 +465,8 @@ SongOutcome saveSongAs (const std::string& name, bool overwrite)
         return refused (problem);
     if (name != currentSong && songExists (name) && ! overwrite)
         return exists (fileNameOf (name) + " already exists. Replace it with this song?");
+    if (auto outcome = cancelSwitchTo (songFilePath (name)); ! outcome.done())
+        return outcome;
     const auto bytes = currentBytes();
     if (! writeSongFile (name, bytes))
         return refused (fileNameOf (name) + " could not be written to " + utf8Of (songFolderPath()) + ".");
@@ -500,22 +510,19 @@ SongOutcome renameSong (const std::string& from, const std::string& to, bool ove
         return done();
     if (songExists (to) && ! overwrite)
         return exists (fileNameOf (to) + " already exists. Replace it with " + from + "?");
-    collectSongSwitch();
+    const auto oldPath = songFilePath (from);
+    const auto newPath = songFilePath (to);
+    if (auto outcome = cancelSwitchTo (newPath); ! outcome.done())
+        return outcome;
     if (from == currentSong && ! saveCurrentSong())
         return refused (fileNameOf (from) + " could not be saved, so it keeps its name.");
 
-    const auto oldPath = songFilePath (from);
-    const auto newPath = songFilePath (to);
     const bool queuedMoves = queuedSongIs (oldPath);
-    const bool queuedReplaced = queuedSongIs (newPath);
     if (! moveFileOver (oldPath, newPath))
         return refused (fileNameOf (from) + " could not be renamed.");
-    // A queued switch follows its song to the new name; a queued song
-    // replaced by another is not switched to.
+    // A queued switch follows its song to the new name.
     if (queuedMoves)
         queuedSwitch.name = to;
-    else if (queuedReplaced)
-        cancelSongSwitch();
     std::error_code error;
     if (fs::exists (backupPath (oldPath), error))
         moveFileOver (backupPath (oldPath), backupPath (newPath));
@@ -540,9 +547,8 @@ SongOutcome deleteSong (const std::string& name)
     if (auto problem = songNameProblem (name); ! problem.empty())
         return refused (problem);
     const auto path = songFilePath (name);
-    collectSongSwitch();
-    if (queuedSongIs (path))
-        cancelSongSwitch();
+    if (auto outcome = cancelSwitchTo (path); ! outcome.done())
+        return outcome;
     std::error_code error;
     if (! fs::remove (path, error))
         return refused (fileNameOf (name) + " could not be deleted.");

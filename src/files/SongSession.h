@@ -59,7 +59,8 @@ std::string queuedSongName();
 SongOutcome newSong (const std::string& name, bool overwrite);
 
 // Copies the current song (or the work without a song) under `name` and
-// goes on with the copy.
+// goes on with the copy; a switch queued to the song it replaces is
+// cancelled.
 SongOutcome saveSongAs (const std::string& name, bool overwrite);
 
 // Brings back the current song's file as it was before this run first wrote

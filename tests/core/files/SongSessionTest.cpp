@@ -396,9 +396,10 @@ TEST_F (SongSessionTest, StartUpTakesTheResumedWorkOrOpensTheFile)
 }
 
 // A switch queued to a song whose file goes away before the bar line: a
-// rename takes the switch along, a delete or another song folder cancels it,
-// and the autosave after the bar line neither brings back the old file nor
-// writes over another song of that name.
+// rename takes the switch along; a delete, another song in its place or
+// another song folder cancels it; and the autosave after the bar line
+// neither brings back the old file nor writes over another song of that
+// name.
 TEST_F (SongSessionTest, AQueuedSwitchFollowsItsSongOrIsCancelled)
 {
     const auto otherFolder = folder.path / "other";
@@ -414,6 +415,8 @@ TEST_F (SongSessionTest, AQueuedSwitchFollowsItsSongOrIsCancelled)
     const Case cases[] {
         { "rename", [] { return renameSong ("Intro", "Opening", false); }, "Opening", "Opening", 60, false },
         { "delete", [] { return deleteSong ("Intro"); }, "", "Verse", 64, false },
+        { "replaced by renaming the song that plays", [] { return renameSong ("Verse", "Intro", true); }, "", "Intro", 64, true },
+        { "replaced by saving the song that plays as it", [] { return saveSongAs ("Intro", true); }, "", "Intro", 64, true },
         { "another song folder, with an Intro of its own", [&] {
              std::filesystem::create_directories (otherFolder);
              std::ofstream (otherFolder / "Intro.velka", std::ios::binary) << "someone else's Intro";
