@@ -2,6 +2,8 @@
 #include "TempFolder.h"
 
 #include "controller/input/Snapshots.h"
+#include "controller/leds/LedFeedback.h"
+#include "controller/profiles/ControllerProfiles.h"
 #include "controller/properties/PropertyEdit.h"
 #include "controller/scales/ScaleMode.h"
 #include "files/FileWriting.h"
@@ -106,8 +108,8 @@ TEST_F (SongSwitchEditingTest, EditingStateEndsInTheSongItBelongsTo)
     struct Case
     {
         const char* name;
-        bool afterTheSwitch; // begun once the tick switched, before the switch is collected
-        std::function<void()> edit;
+        std::function<void()> before; // before the bar line
+        std::function<void()> after;  // once the tick switched, before the switch is taken up
         // In One.velka: Tr1's step `step` holds `note` (none: empty), and Tr1 has
         // `snapshots` snapshots.
         std::uint8_t step;
@@ -115,40 +117,53 @@ TEST_F (SongSwitchEditingTest, EditingStateEndsInTheSongItBelongsTo)
         std::uint8_t snapshots;
     };
     const Case cases[] {
-        { "paste preview held", false, [this] {
+        { "paste preview held", [this] {
              press (clipboardPad);
              press (1);
              ASSERT_EQ (steps[0][1].Note[0], 64) << "the preview is drawn";
-         }, 1, none, 0 },
-        { "paste armed, its preview taken back by the step pad", false, [this] {
+         }, {}, 1, none, 0 },
+        { "paste armed, its preview taken back by the step pad", [this] {
              press (clipboardPad);
              tap (2);
-         }, 2, none, 0 },
-        { "paste preview drawn after the tick switched", true, [this] {
+         }, {}, 2, none, 0 },
+        { "paste preview drawn after the tick switched", {}, [this] {
              press (clipboardPad);
              press (1);
          }, 1, none, 0 },
-        { "held step with a note entered", false, [this] {
+        { "paste preview taken back from the controller after the tick switched", [this] {
+             press (clipboardPad);
+             press (0);
+             ASSERT_EQ (steps[0][0].Note[0], 64) << "the preview is drawn";
+         }, [] {
+             // The Launchpad sends a pad's release as a note-off on the note its LED takes.
+             OutMessage led;
+             ASSERT_TRUE (makeLedMessage (0, Green, led));
+             const std::uint8_t releaseOfStep0[] { 0x90, led.data()[1], 0 };
+             const MidiInputMessage message[] { { releaseOfStep0, 3 } };
+             handleMidiInput (message, 1, MidiInputSource::Controller);
+             ASSERT_EQ (padDown[0], 0);
+         }, 0, 60, 0 },
+        { "held step with a note entered", [this] {
              press (3);
              press (padOfNote (67));
-         }, 3, 67, 0 },
-        { "entry armed by Shift on a held step", false, [this] {
+         }, {}, 3, 67, 0 },
+        { "entry armed by Shift on a held step", [this] {
              press (4);
              tap (shiftPad);
              release (4);
              ASSERT_EQ (entryArmed, 1);
-         }, 4, none, 0 },
-        { "range selected", false, [this] {
+         }, {}, 4, none, 0 },
+        { "range selected", [this] {
              press (5);
              tap (7);
              release (5);
              ASSERT_NE (selectionAnchor, none);
-         }, 5, none, 0 },
-        { "Snapshot mode with the live steps kept", false, [this] {
+         }, {}, 5, none, 0 },
+        { "Snapshot mode with the live steps kept", [this] {
              enterSnapshotMode();
              tap (firstSnapshotKeepPad);
-         }, 9, 64, 1 },
-        { "Command mode, a transposition held", false, [this] {
+         }, {}, 9, 64, 1 },
+        { "Command mode, a transposition held", [this] {
              setMode (CommandMode);
              press (8);
              tap (9);
@@ -156,18 +171,18 @@ TEST_F (SongSwitchEditingTest, EditingStateEndsInTheSongItBelongsTo)
              tap (transposePad);
              press (upPad);
              ASSERT_EQ (steps[0][9].Note[0], 65);
-         }, 9, 65, 0 },
-        { "Scale mode, the save panel showing the scale the user scale was made from", false, [this] {
+         }, {}, 9, 65, 0 },
+        { "Scale mode, the save panel showing the scale the user scale was made from", [this] {
              setMode (ScaleMode);
              tap (saveScalePanel);
              ASSERT_EQ (scale, 2);
-         }, 9, 64, 0 },
-        { "Property mode, the action pad of Clear Sequence Data held", false, [this] {
+         }, {}, 9, 64, 0 },
+        { "Property mode, the action pad of Clear Sequence Data held", [this] {
              setMode (PropertyMode);
              tap (generalCategory);
              tap (42);
              press (propertyActionPad);
-         }, 9, 64, 0 },
+         }, {}, 9, 64, 0 },
     };
     for (const auto& c : cases)
     {
@@ -175,11 +190,11 @@ TEST_F (SongSwitchEditingTest, EditingStateEndsInTheSongItBelongsTo)
         startCase();
         clipboard[0][0] = steps[0][9];
         clipCount[0] = 1;
-        if (c.afterTheSwitch)
-            ticksToSwitch();
-        c.edit();
-        if (! c.afterTheSwitch)
-            ticksToSwitch();
+        if (c.before)
+            c.before();
+        ticksToSwitch();
+        if (c.after)
+            c.after();
         collectSongSwitch();
 
         ASSERT_EQ (currentSong, "Two");
