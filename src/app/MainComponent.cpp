@@ -129,7 +129,7 @@ MainComponent::~MainComponent()
     passCall.reset();
     playbackShownWake.reset();
 
-    if (! saveCurrentSong())
+    if (! endSongRun())
         juce::Logger::writeToLog ("Velka: could not write the song " + juce::String::fromUTF8 (currentSong.c_str()));
     for (const auto& path : endUnwrittenSongs())
         juce::Logger::writeToLog ("Velka: could not write the song file " + juce::String::fromUTF8 (path.c_str()));

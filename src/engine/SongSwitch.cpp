@@ -5,14 +5,24 @@
 #include "engine/SyncSource.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr std::uint32_t quartersPerPlainBar = 4;
 
-std::atomic<PreparedSong*> queued { nullptr };
+// The queued song with its switch point in the low bits, so that the tick
+// judges the point without reading the object, which the message thread may
+// take back and free until the tick has claimed it.
+std::atomic<std::uintptr_t> queued { 0 };
 std::atomic<PreparedSong*> switched { nullptr };
+constexpr std::uintptr_t pointBits = 3;
+static_assert (alignof (PreparedSong) > pointBits && songSwitchNames.size() <= pointBits + 1);
+
+std::uintptr_t queuedWord (PreparedSong* song) { return reinterpret_cast<std::uintptr_t> (song) | (static_cast<std::uintptr_t> (song->at) & pointBits); }
+PreparedSong* songOf (std::uintptr_t word) { return reinterpret_cast<PreparedSong*> (word & ~pointBits); }
+SongSwitch pointOf (std::uintptr_t word) { return static_cast<SongSwitch> (word & pointBits); }
 
 // The bar the next start begins in, and the position in the bar (tick).
 std::atomic<std::uint32_t> startTicksIntoBar { 0 };
@@ -94,15 +104,27 @@ bool queueSongSwitch (PreparedSong* song)
 {
     if (song == nullptr || switched.load (std::memory_order_acquire) != nullptr)
         return false;
-    PreparedSong* expected = nullptr;
-    return queued.compare_exchange_strong (expected, song, std::memory_order_release, relaxed);
+    std::uintptr_t expected = 0;
+    return queued.compare_exchange_strong (expected, queuedWord (song), std::memory_order_release, relaxed);
 }
 
-PreparedSong* takeBackQueuedSong() { return queued.exchange (nullptr, std::memory_order_acquire); }
+PreparedSong* takeBackQueuedSong() { return songOf (queued.exchange (0, std::memory_order_acquire)); }
 
 PreparedSong* takeSwitchedSong() { return switched.exchange (nullptr, std::memory_order_acquire); }
 
-bool songSwitchQueued() { return queued.load (relaxed) != nullptr; }
+PreparedSong* awaitSwitchedSong()
+{
+    // The tick claimed the song and is exchanging the tables: a few
+    // microseconds without a lock or a wait on its side.
+    PreparedSong* song = takeSwitchedSong();
+    for (; song == nullptr; song = takeSwitchedSong())
+        std::this_thread::yield();
+    return song;
+}
+
+bool songSwitchQueued() { return queued.load (relaxed) != 0; }
+
+bool songSwitchWaiting() { return switched.load (std::memory_order_acquire) != nullptr; }
 
 void placeBar (std::int64_t intoBar, std::uint32_t perBar)
 {
@@ -127,13 +149,14 @@ void countBar (bool starting)
 
 bool switchSongIfDue()
 {
-    PreparedSong* song = queued.load (std::memory_order_acquire);
-    if (song == nullptr || wasPlaying == 0 || switched.load (relaxed) != nullptr || ! pointHasCome (song->at))
+    std::uintptr_t word = queued.load (relaxed);
+    if (word == 0 || wasPlaying == 0 || switched.load (relaxed) != nullptr || ! pointHasCome (pointOf (word)))
         return false;
     // The message thread may take the song back at this moment: whoever
     // takes it from the queue owns the switch.
-    if (! queued.compare_exchange_strong (song, nullptr, std::memory_order_acquire, relaxed))
+    if (! queued.compare_exchange_strong (word, 0, std::memory_order_acquire, relaxed))
         return false;
+    PreparedSong* song = songOf (word);
     exchangeSong (*song);
     switched.store (song, std::memory_order_release);
     return true;

@@ -40,8 +40,15 @@ PreparedSong* takeBackQueuedSong();
 // The song handed over, once the tick switched to it (null before): it now
 // holds the song that played until the switch.
 PreparedSong* takeSwitchedSong();
+// After takeBackQueuedSong found nothing of a song the caller had queued:
+// the tick claimed it and is switching; waits the moments until the switch
+// is done and takes the switched song.
+PreparedSong* awaitSwitchedSong();
 // Whether a song waits for its switch point.
 bool songSwitchQueued();
+// Whether the tick switched to a song the message thread has not taken yet:
+// the live tables are the new song's already.
+bool songSwitchWaiting();
 
 // Where the bars lie for a switch at "Next Bar": the start about to be made
 // begins `ticksIntoBar` ticks into a bar of `ticksPerBar` ticks. A sync

@@ -6,6 +6,8 @@
 #include "controller/input/LiveKeys.h"
 #include "controller/input/PadInput.h"
 #include "controller/leds/LedFeedback.h"
+#include "controller/properties/PropertyEdit.h"
+#include "controller/scales/ScaleMode.h"
 #include "engine/Host.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
@@ -163,6 +165,7 @@ void endEditing()
 {
     releaseAllPads();
     setMode (MainMode);
+    cancelStepNoteEntry();
     clearSelection();
     editState = Idle;
     stopStepPreview();
@@ -266,8 +269,14 @@ void endQueuedSwitch()
 // layouts.
 void finishSwitch()
 {
-    endEditing();
     auto& old = *queuedSwitch.prepared;
+    // What the editors show but have not made goes back into the song it was
+    // shown in, and a release that would act goes, before anything is let
+    // go: the tick swapped the tables already.
+    cancelPastePreviewAfterSwitch (old.tables);
+    closeScalePanelAfterSwitch (old.scale);
+    letGoOfActionPad();
+    endEditing();
     if (! old.tempoTaken)
         old.bpm = bpm.exchange (old.bpm, relaxed);
     if (! currentSong.empty())
@@ -290,6 +299,42 @@ void finishSwitch()
     endQueuedSwitch();
     // Live key presses go to the new song's channels from now on.
     publishLiveKeys();
+}
+
+// The queued song back from the tick, true; or, when the tick has claimed it
+// already, its switch finished, false.
+bool takeBackOrFinishSwitch()
+{
+    if (takeBackQueuedSong() != nullptr)
+        return true;
+    awaitSwitchedSong();
+    finishSwitch();
+    return false;
+}
+
+// A switch the tick made is finished; one still queued is cancelled.
+void settleQueuedSwitch()
+{
+    if (queuedSwitch.prepared != nullptr && takeBackOrFinishSwitch())
+        endQueuedSwitch();
+}
+
+// The queued song is the file at `path`.
+bool queuedSongIs (const fs::path& path)
+{
+    if (queuedSwitch.prepared == nullptr)
+        return false;
+    const auto folder = queuedSwitch.folder.empty() ? songFolderPath() : pathFromUtf8 (queuedSwitch.folder);
+    std::error_code error;
+    return fs::equivalent (folder / pathFromUtf8 (fileNameOf (queuedSwitch.name)), path, error);
+}
+
+// The file at `path` is about to be replaced or removed: a switch queued to
+// it is cancelled (refused when the tick has made it already).
+SongOutcome cancelSwitchTo (const fs::path& path)
+{
+    collectSongSwitch();
+    return queuedSongIs (path) ? cancelSongSwitch() : done();
 }
 
 // While playing, the song is handed to the tick for its switch point; a
@@ -462,6 +507,8 @@ SongOutcome saveSongAs (const std::string& name, bool overwrite)
         return refused (problem);
     if (name != currentSong && songExists (name) && ! overwrite)
         return exists (fileNameOf (name) + " already exists. Replace it with this song?");
+    if (auto outcome = cancelSwitchTo (songFilePath (name)); ! outcome.done())
+        return outcome;
     const auto bytes = currentBytes();
     if (! writeSongFile (name, bytes))
         return refused (fileNameOf (name) + " could not be written to " + utf8Of (songFolderPath()) + ".");
@@ -505,13 +552,19 @@ SongOutcome renameSong (const std::string& from, const std::string& to, bool ove
         return done();
     if (songExists (to) && ! overwrite)
         return exists (fileNameOf (to) + " already exists. Replace it with " + from + "?");
+    const auto oldPath = songFilePath (from);
+    const auto newPath = songFilePath (to);
+    if (auto outcome = cancelSwitchTo (newPath); ! outcome.done())
+        return outcome;
     if (from == currentSong && ! saveCurrentSong())
         return refused (fileNameOf (from) + " could not be saved, so it keeps its name.");
 
-    const auto oldPath = songFilePath (from);
-    const auto newPath = songFilePath (to);
+    const bool queuedMoves = queuedSongIs (oldPath);
     if (! moveFileOver (oldPath, newPath))
         return refused (fileNameOf (from) + " could not be renamed.");
+    // A queued switch follows its song to the new name.
+    if (queuedMoves)
+        queuedSwitch.name = to;
     std::error_code error;
     if (fs::exists (backupPath (oldPath), error))
         moveFileOver (backupPath (oldPath), backupPath (newPath));
@@ -536,6 +589,8 @@ SongOutcome deleteSong (const std::string& name)
     if (auto problem = songNameProblem (name); ! problem.empty())
         return refused (problem);
     const auto path = songFilePath (name);
+    if (auto outcome = cancelSwitchTo (path); ! outcome.done())
+        return outcome;
     std::error_code error;
     if (! fs::remove (path, error))
         return refused (fileNameOf (name) + " could not be deleted.");
@@ -554,6 +609,8 @@ SongOutcome deleteSong (const std::string& name)
 
 SongOutcome changeSongFolder (const std::string& utf8Folder)
 {
+    // A song queued from the old folder is not looked for in the new one.
+    settleQueuedSwitch();
     if (! saveCurrentSong())
         return refused (fileNameOf (currentSong) + " could not be saved, so the song folder stays.");
     songFolder = utf8Folder;
@@ -574,12 +631,8 @@ SongOutcome cancelSongSwitch()
 {
     if (queuedSwitch.prepared == nullptr)
         return done();
-    if (takeBackQueuedSong() == nullptr)
-    {
-        // The tick has switched already.
-        collectSongSwitch();
+    if (! takeBackOrFinishSwitch())
         return refused ("The switch has taken place already.");
-    }
     endQueuedSwitch();
     return done();
 }
@@ -593,12 +646,22 @@ void collectSongSwitch()
         finishSwitch();
         return;
     }
-    if (playing.load (relaxed) != 0 || takeBackQueuedSong() == nullptr)
+    // Playback stopped before the switch point: the switch happens now,
+    // unless a tick that began before the stop is making it.
+    if (playing.load (relaxed) != 0 || ! takeBackOrFinishSwitch())
         return;
-    // Playback stopped before the switch point: the switch happens now.
     auto queued = std::move (queuedSwitch);
     endQueuedSwitch();
     switchTo (queued.name, queued.folder, *queued.song);
+}
+
+bool endSongRun()
+{
+    settleQueuedSwitch();
+    const bool saved = saveCurrentSong();
+    takeAsWritten ({});
+    lastLook = -1.0;
+    return saved;
 }
 
 std::string queuedSongName() { return queuedSwitch.prepared != nullptr ? queuedSwitch.name : std::string(); }

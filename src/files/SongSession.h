@@ -71,27 +71,37 @@ std::string queuedSongName();
 SongOutcome newSong (const std::string& name, bool overwrite);
 
 // Copies the current song (or the work without a song) under `name` and
-// goes on with the copy.
+// goes on with the copy; a switch queued to the song it replaces is
+// cancelled.
 SongOutcome saveSongAs (const std::string& name, bool overwrite);
 
 // Brings back the current song's file as it was before this run first wrote
 // it (NAME.velka.bak), and writes it as the song's file.
 SongOutcome revertSong();
 
+// A switch queued to the song follows it to its new name; one queued to
+// the song `to` replaces is cancelled.
 SongOutcome renameSong (const std::string& from, const std::string& to, bool overwrite);
 
-// Deletes the song's file (and its backup); the set list forgets it. The
-// current song's work stays, without a song.
+// Deletes the song's file (and its backup); the set list forgets it, and a
+// switch queued to it is cancelled. The current song's work stays, without
+// a song.
 SongOutcome deleteSong (const std::string& name);
 
-// Another song folder: the current song is saved where it lives, and the
-// work goes on without a current song (a song of the same name in the new
-// folder is never written over).
+// Another song folder: a queued switch is cancelled, the current song is
+// saved where it lives, and the work goes on without a current song (a song
+// of the same name in the new folder is never written over).
 SongOutcome changeSongFolder (const std::string& utf8Folder);
 
 // Writes the current song's file now when it changed since it was last
 // written (at exit). False only when a write failed.
 bool saveCurrentSong();
+
+// The end of a run (exit, or a session manager's switch to another
+// session), once the tick no longer runs: a switch the tick made is
+// finished, one still queued is cancelled, so that nothing of this run's
+// songs reaches the next; then the current song is written as saveCurrentSong.
+bool endSongRun();
 
 // The autosave, on every user-interface pass with the time in seconds: a
 // change is written once it held still for one look (every half second), or

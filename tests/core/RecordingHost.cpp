@@ -5,6 +5,7 @@ RecordingHost::~RecordingHost() { setHost (nullptr); }
 
 void RecordingHost::record (Port port, int slot, const OutMessage& message)
 {
+    const std::lock_guard<std::mutex> lock (recording);
     sent.push_back ({ port, slot, { message.data(), message.data() + message.length() }, message.time, now });
 }
 
@@ -37,7 +38,12 @@ void RecordingHost::silenceInstrumentOut()
     }
 }
 
-void RecordingHost::sendToTestSound (const OutMessage& m) { record (Port::TestSound, -1, m); }
+void RecordingHost::sendToTestSound (const OutMessage& m)
+{
+    record (Port::TestSound, -1, m);
+    if (afterTestSoundMessage)
+        afterTestSoundMessage();
+}
 bool RecordingHost::isPluginLoaded (int slot) { return slot >= 0 && slot < 4 && pluginLoaded[slot]; }
 void RecordingHost::sendToPlugin (int slot, const OutMessage& m) { record (Port::Plugin, slot, m); }
 void RecordingHost::setPluginPendingVolume (int slot, std::uint32_t word) { pendingVolume[slot] = word; }

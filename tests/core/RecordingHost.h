@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,8 +62,12 @@ public:
     // Called after each message to the controller is recorded: a test's
     // stand-in for another thread acting between two messages.
     std::function<void()> afterControllerMessage;
+    // Called after each message to the test sound is recorded: the tick's
+    // messages, to stand for the message thread acting in the middle of one.
+    std::function<void()> afterTestSoundMessage;
 
-    // What was recorded.
+    // What was recorded; a test may tick on a thread of its own while the
+    // message thread's side sends too.
     std::vector<Sent> sent;
     int silenceCount = 0;
     int clockWakes = 0;
@@ -83,4 +88,5 @@ public:
 
 private:
     void record (Port port, int slot, const OutMessage& message);
+    std::mutex recording;
 };

@@ -159,6 +159,21 @@ TEST_F (SongSwitchTest, CancelledOrStoppedBeforeItsPointNothingSwitches)
     EXPECT_EQ (takeBackQueuedSong(), songB.get());
 }
 
+// The tick judges the switch point from what was queued, not from the
+// object, which the message thread may take back and free (and the memory
+// be used again) until the tick has claimed it: here the object's point
+// changes under the queue, as freed memory would.
+TEST_F (SongSwitchTest, TheSwitchPointIsTheOneQueued)
+{
+    playAndQueue (switchNextBar, 30, 30);
+    songB->at = switchNow;
+    run (100);
+    EXPECT_TRUE (notes (1).empty()) << "switched at a step, not at the bar line";
+    run (100);
+    ASSERT_FALSE (noteOnTicks (1).empty());
+    EXPECT_EQ (noteOnTicks (1).front(), 192);
+}
+
 // Bars of a sync source: a start 96 ticks into a bar of 144 reaches the
 // next bar line 48 ticks later; the source's tempo stays in charge.
 TEST_F (SongSwitchTest, ABarPlacedByASyncSourceAndItsTempoRule)

@@ -3,6 +3,7 @@
 #include "controller/input/PadInput.h"
 #include "controller/commands/SelectionWalk.h"
 #include "controller/entry/StepEntry.h"
+#include "engine/SongSwitch.h"
 
 #include <algorithm>
 
@@ -25,6 +26,9 @@ int clipCopied = 0;
 StepRecord previewBackup[numSteps];
 std::uint8_t previewTrack = none;
 int previewLength = 0;
+// Drawn while a song the tick switched to waited for the message thread:
+// into the new song's tables, not those of the song that played.
+bool previewInSwitchedSong = false;
 
 // This press of the clipboard's function pad follows its previous press
 // by less than 500 ms.
@@ -77,6 +81,7 @@ int previewPasteAt (std::uint8_t step)
     if (pasteArmed == 0 || armedClip >= numClipboards || step >= length)
         return 0;
     stopStepPreview();
+    previewInSwitchedSong = songSwitchWaiting();
     previewTrack = actvTrk;
     previewLength = length;
     std::copy (steps[previewTrack], steps[previewTrack] + length, previewBackup);
@@ -96,12 +101,13 @@ int covered (std::uint8_t step)
     return distance < clipCount[armedClip] ? 1 : 0;
 }
 
-int undoPreview()
+// Puts the steps under the preview back into `tracks`, the tables it was drawn in.
+int undoPreviewIn (StepRecord (*tracks)[numSteps])
 {
     if (previewAt == none)
         return 0;
     if (previewTrack < numTracks)
-        std::copy (previewBackup, previewBackup + previewLength, steps[previewTrack]);
+        std::copy (previewBackup, previewBackup + previewLength, tracks[previewTrack]);
     previewAt = none;
     return 1;
 }
@@ -122,7 +128,7 @@ int pastePreview (PasteOp op, std::uint8_t clip, std::uint8_t step)
         case PasteOp::IsArmed: return pasteArmed;
         case PasteOp::PreviewAt: return previewPasteAt (step);
         case PasteOp::IsCovered: return covered (step);
-        case PasteOp::Undo: return undoPreview();
+        case PasteOp::Undo: return undoPreviewIn (steps);
     }
     return 0;
 }
@@ -130,6 +136,12 @@ int pastePreview (PasteOp op, std::uint8_t clip, std::uint8_t step)
 void cancelPastePreview()
 {
     pastePreview (PasteOp::Undo, 0, 0);
+    pastePreview (PasteOp::Reset, 0, 0);
+}
+
+void cancelPastePreviewAfterSwitch (SequenceTables& played)
+{
+    undoPreviewIn (previewInSwitchedSong ? steps : played.steps);
     pastePreview (PasteOp::Reset, 0, 0);
 }
 

@@ -147,6 +147,12 @@ int pastePreview (PasteOp op, std::uint8_t clip, std::uint8_t step);
 // Cancels a paste preview (leaving Main mode).
 void cancelPastePreview();
 
+// Cancels a paste preview once the tick has switched songs: the steps under
+// it go back into the song it was drawn in, `played` (the tables the tick
+// handed back) unless it was drawn after the switch, so that neither song
+// keeps a paste that was never made.
+void cancelPastePreviewAfterSwitch (SequenceTables& played);
+
 // The Command-mode picture: command pads, step pads and glyph, drawn into the
 // LED frame by renderLeds.
 void renderCommandModePads();

@@ -102,6 +102,9 @@ void handleMidiInput (const MidiInputMessage* messages, int count, MidiInputSour
 {
     if (messages == nullptr)
         return;
+    // A switch the tick made is taken up first, so that the pads act on the
+    // song that plays and what they held of the old one ends in it.
+    collectSongSwitch();
     for (int i = 0; i < count; ++i)
     {
         const MidiInputMessage& m = messages[i];

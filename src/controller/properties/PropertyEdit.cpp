@@ -5,6 +5,7 @@
 #include "engine/Scales.h"
 #include "controller/commands/SelectionWalk.h"
 #include "controller/entry/StepEntry.h"
+#include "controller/input/PadDispatch.h"
 #include "controller/input/PadInput.h"
 #include "engine/OutputRouting.h"
 #include "engine/Playback.h"
@@ -352,4 +353,10 @@ void startPropertyEditing()
 void endPropertyEditing()
 {
     refreshOnModeChange();
+}
+
+void letGoOfActionPad()
+{
+    if (mode == PropertyMode && padDown[propertyActionPad] != 0)
+        recordRelease (propertyActionPad);
 }

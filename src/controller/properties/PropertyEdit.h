@@ -104,5 +104,10 @@ void magnificationPad (std::uint8_t pad, int event);
 void startPropertyEditing();
 void endPropertyEditing();
 
+// Once the tick has switched songs: a held action pad is let go without its
+// release (clearing or resuming the sequence), which was meant for the song
+// that played.
+void letGoOfActionPad();
+
 // The Property-mode picture, drawn into the LED frame by renderLeds.
 void renderPropertyModePads();

@@ -9,6 +9,7 @@
 #include "engine/Scales.h"
 #include "controller/entry/StepEntry.h"
 #include "engine/Playback.h"
+#include "engine/SongSwitch.h"
 
 #include <algorithm>
 
@@ -26,6 +27,10 @@ constexpr std::uint8_t nextScalePad = 0;
 constexpr std::uint8_t previousScalePad = 16;
 constexpr std::uint8_t savePad = 9;
 constexpr int ringNoteBase = 60;
+
+// The save panel was opened while a song the tick switched to waited for the
+// message thread: the scale it stands in for is the new song's.
+bool savePanelInSwitchedSong = false;
 
 std::uint8_t currentTrack() { return actvTrk.load (std::memory_order_relaxed); }
 
@@ -93,7 +98,10 @@ void openPanel (std::uint8_t panel)
     if (panel == scaleSelectPanel)
         drawScaleCode();
     else if (panel == saveScalePanel)
+    {
+        savePanelInSwitchedSong = songSwitchWaiting();
         setScale (scaleBeforeBuffer);
+    }
     else
     {
         rootBefore = root.load();
@@ -278,6 +286,16 @@ void refreshScaleMode()
 {
     if (padDown[countPad] != 0)
         countPitchClasses();
+}
+
+void closeScalePanelAfterSwitch (int& playedScale)
+{
+    if (scaleSubMode == saveScalePanel && ! savePanelInSwitchedSong)
+    {
+        playedScale = userScaleBufferType;
+        scaleSubMode = 255;
+    }
+    closePanel();
 }
 
 void endScaleEditing()

@@ -44,6 +44,12 @@ void setRoot (std::uint8_t newRoot);
 // would leave 0..127.
 void totalTranspose (int ringIndex);
 
+// Closes the open panel once the tick has switched songs. The save panel
+// shows the scale the user scale was made from in place of the song's user
+// scale: that goes back into the song it was opened in, `playedScale` (the
+// scale the tick handed back) unless it was opened after the switch.
+void closeScalePanelAfterSwitch (int& playedScale);
+
 // After a track change in Scale mode; and leaving Scale mode.
 void refreshScaleMode();
 void endScaleEditing();

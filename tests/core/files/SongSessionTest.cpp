@@ -5,15 +5,19 @@
 #include "controller/profiles/ControllerProfiles.h"
 #include "controller/leds/LedFeedback.h"
 #include "engine/OutputRouting.h"
+#include "engine/SongSwitch.h"
 #include "files/Song.h"
 #include "files/SongLibrary.h"
 #include "files/SongSession.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if ! defined(_WIN32)
@@ -510,5 +514,126 @@ TEST_F (SongSessionTest, ASongNotWrittenAtASwitchGoesToItsOwnFolder)
     autosaveFor (clock, 1.0);
     ASSERT_TRUE (readWholeFile (outroPath, bytes));
     EXPECT_TRUE (bytes == file ("Intro")) << "forgotten at the end of the run";
+}
+
+// A switch queued to a song whose file goes away before the bar line: a
+// rename takes the switch along; a delete, another song in its place or
+// another song folder cancels it; and the autosave after the bar line
+// neither brings back the old file nor writes over another song of that
+// name.
+TEST_F (SongSessionTest, AQueuedSwitchFollowsItsSongOrIsCancelled)
+{
+    const auto otherFolder = folder.path / "other";
+    struct Case
+    {
+        const char* name;
+        std::function<SongOutcome()> act;
+        const char* queued;  // the switch after the act
+        const char* current; // the song after the bar line, which takes the edit
+        std::uint8_t note;   // Tr1 step 0 after the bar line
+        bool introStays;     // Intro.velka of the first folder
+    };
+    const Case cases[] {
+        { "rename", [] { return renameSong ("Intro", "Opening", false); }, "Opening", "Opening", 60, false },
+        { "delete", [] { return deleteSong ("Intro"); }, "", "Verse", 64, false },
+        { "replaced by renaming the song that plays", [] { return renameSong ("Verse", "Intro", true); }, "", "Intro", 64, true },
+        { "replaced by saving the song that plays as it", [] { return saveSongAs ("Intro", true); }, "", "Intro", 64, true },
+        { "another song folder, with an Intro of its own", [&] {
+             std::filesystem::create_directories (otherFolder);
+             std::ofstream (otherFolder / "Intro.velka", std::ios::binary) << "someone else's Intro";
+             const auto text = otherFolder.u8string();
+             return changeSongFolder ({ text.begin(), text.end() });
+         }, "", "", 64, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        for (const auto& entry : std::filesystem::directory_iterator (folder.path))
+            std::filesystem::remove_all (entry.path());
+        makeTwoSongs();
+        const auto intro = songFilePath ("Intro");
+        startPlayback ({});
+        tick();
+        ASSERT_TRUE (openSong ("Intro").done());
+        ASSERT_TRUE (c.act().done());
+        EXPECT_EQ (queuedSongName(), c.queued);
+
+        for (int i = 0; i < 192; ++i)
+            tick();
+        collectSongSwitch();
+        EXPECT_EQ (currentSong, c.current);
+        EXPECT_EQ (steps[0][0].Note[0], c.note);
+        setNotes (0, 11, { 71 }); // an edit for the autosave
+        double clock = 50.0;
+        autosaveFor (clock, 3.0);
+        stopPlayback();
+        collectSongSwitch();
+
+        EXPECT_EQ (std::filesystem::exists (intro), c.introStays);
+        std::string others;
+        if (readWholeFile (otherFolder / "Intro.velka", others))
+            EXPECT_TRUE (others == "someone else's Intro") << "the other folder's Intro was written over";
+        if (*c.current != 0)
+        {
+            auto song = std::make_unique<Song>();
+            ASSERT_EQ (decodeSong (file (c.current), *song).status, SongReadStatus::ok);
+            EXPECT_EQ (song->sequence.steps[0][11].Note[0], 71) << "the autosave wrote the song that plays";
+            EXPECT_EQ (song->sequence.steps[0][0].Note[0], c.note);
+        }
+        TearDown();
+    }
+}
+
+// Stop and open in one turn of the message thread, while a tick that began
+// before the stop is switching to the queued song (here: it has exchanged
+// the tables and not yet handed the old song back). The open waits for that
+// switch: the song that played is written as it played, then the opened
+// song comes in.
+TEST_F (SongSessionTest, StopAndOpenWhileTheTickSwitchesKeepsEverySongItsOwn)
+{
+    makeTwoSongs();
+    setNotes (0, 0, { 67 });
+    ASSERT_TRUE (saveSongAs ("Outro", false).done());
+    ASSERT_TRUE (openSong ("Verse").done());
+    startPlayback ({});
+    tick();
+    ASSERT_TRUE (openSong ("Intro").done());
+    for (int i = 1; i < 192; ++i)
+        tick();
+
+    std::atomic<bool> claimed { false };
+    std::atomic<bool> opened { false };
+    recorder.afterTestSoundMessage = [&]
+    {
+        if (songSwitchQueued() || claimed.exchange (true))
+            return;
+        // The message thread's turn, for as long as it does not wait for
+        // the tick.
+        for (int i = 0; i < 100 && ! opened; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    };
+    std::thread tickThread ([] { tick(); });
+    for (int i = 0; i < 1000 && ! claimed; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (claimed) << "the tick did not switch";
+    playing = 0;
+    const auto outcome = openSong ("Outro");
+    opened = true;
+    tickThread.join();
+    recorder.afterTestSoundMessage = nullptr;
+    collectSongSwitch();
+
+    EXPECT_TRUE (outcome.done()) << outcome.message;
+    EXPECT_EQ (currentSong, "Outro");
+    EXPECT_EQ (queuedSongName(), "");
+    EXPECT_EQ (steps[0][0].Note[0], 67);
+    for (const auto& [name, note] : { std::pair<const char*, int> { "Verse", 64 }, { "Intro", 60 }, { "Outro", 67 } })
+    {
+        auto song = std::make_unique<Song>();
+        ASSERT_EQ (decodeSong (file (name), *song).status, SongReadStatus::ok);
+        EXPECT_EQ (song->sequence.steps[0][0].Note[0], note) << name;
+    }
+    stopPlayback();
 }
 } // namespace
