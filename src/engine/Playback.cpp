@@ -640,8 +640,9 @@ void startFollowedPlayback (bool fromStartPositions, std::uint32_t ticks, bool w
 
 void resumeFollowedPlayback (std::uint32_t ticks)
 {
-    placeAllTracks (ticks);
+    // Before the resume it belongs to, which a tick may take at once.
     resumeInsideSteps.store (1, relaxed);
+    placeAllTracks (ticks);
     startFollowedRun (true);
 }
 

@@ -147,7 +147,7 @@ public:
         if (decodingKnown && decodingType == snapshot->controllerType && decodingMap == snapshot->inputMap)
             return;
         if (decodingKnown)
-            endAll (sounding[tableOf (LiveSource::controller)], output, end);
+            endEntries (sounding[tableOf (LiveSource::controller)], output, end, [] (const Sounding&) { return true; });
         decodingKnown = true;
         decodingType = snapshot->controllerType;
         decodingMap = snapshot->inputMap;
@@ -168,13 +168,7 @@ public:
     void endOrphans (const void* output, End&& end)
     {
         for (std::size_t t = 0; t < sounding.size(); ++t)
-            for (auto& entry : sounding[t])
-                if (entry.on && entry.input != inputsSeen[t])
-                {
-                    entry.on = false;
-                    if (entry.output == output)
-                        end (noteOff (entry));
-                }
+            endEntries (sounding[t], output, end, [seen = inputsSeen[t]] (const Sounding& entry) { return entry.input != seen; });
     }
 
     // The most note-offs the table can owe.
@@ -200,11 +194,13 @@ private:
     using Table = std::array<Sounding, 128>;
 
     static std::size_t tableOf (LiveSource source) { return source == LiveSource::controller ? 0 : 1; }
-    template <typename End>
-    static void endAll (Table& table, const void* output, End& end)
+    // Ends the notes of the table that `ends` picks; those on `output` get
+    // their note-off through `end`.
+    template <typename End, typename Ends>
+    static void endEntries (Table& table, const void* output, End& end, Ends&& ends)
     {
         for (auto& entry : table)
-            if (entry.on)
+            if (entry.on && ends (entry))
             {
                 entry.on = false;
                 if (entry.output == output)
